@@ -1,0 +1,22 @@
+# The Debian 12 packages Halvea needs to build, test and run; the one list of them.
+halvea_packages=(
+    cmake ninja-build g++ pkg-config git
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libgl-dev
+    qcoro-qt6-dev nlohmann-json3-dev libheif-dev libsecret-1-dev libglib2.0-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin gsettings-desktop-schemas
+)
+
+# Installs whatever of the list is missing; with sudo when not root.
+halvea_install_packages() {
+    local missing=() p
+    for p in "${halvea_packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,166 @@
+#include "model/collection_state.h"
+#include "model/image_provider.h"
+#include "model/preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+TEST(SizeTexts, OpenAISizeFollowsRatioAndClass) {
+    const struct {
+        Definition definition;
+        double ratio;
+        const char* expected;
+    } cases[] = {
+        {Definition::small, 1.6, "1536x960"},     {Definition::standard, 1.6, "2048x1280"},
+        {Definition::large, 1.6, "3632x2272"},    {Definition::large, 16.0 / 9.0, "3840x2160"},
+        {Definition::large, 1.0, "2880x2880"},    {Definition::standard, 0.5, "1024x2048"},
+        {Definition::standard, 3.0, "2016x672"},  {Definition::standard, 7.0, "2016x672"},
+        {Definition::large, nan, "3632x2272"},    {Definition::large, inf, "3632x2272"},
+        {Definition::standard, 0.0, "672x2016"},  {Definition::standard, -2.0, "672x2016"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(size(c.definition, c.ratio), QLatin1String(c.expected)) << c.ratio;
+}
+
+TEST(SizeTexts, GeminiAspectPicksClosestFormat) {
+    const std::pair<double, const char*> cases[] = {
+        {1.6, "3:2"}, {2.0, "16:9"}, {1.0, "1:1"}, {3.0, "21:9"},
+        {0.5, "9:16"}, {0.0, "3:2"}, {nan, "3:2"}, {-1.0, "3:2"}, {inf, "3:2"},
+    };
+    for (const auto& [ratio, expected] : cases)
+        EXPECT_EQ(GeminiImages::aspect(ratio), QLatin1String(expected)) << ratio;
+}
+
+TEST(SizeTexts, LocalSizeIsMultipleOf64) {
+    const std::pair<double, const char*> cases[] = {
+        {1.6, "1024x640"}, {1.5, "1024x704"}, {1.0, "1024x1024"}, {0.75, "768x1024"},
+        {0.25, "512x1024"}, {3.0, "1024x512"}, {nan, "1024x512"}, {-inf, "512x1024"},
+    };
+    for (const auto& [ratio, expected] : cases)
+        EXPECT_EQ(LocalImages::size(ratio), QLatin1String(expected)) << ratio;
+}
+
+TEST(PreferencesDerived, DimensionsFollowProvider) {
+    Preferences p = Preferences::fresh();
+    EXPECT_EQ(p.dimensions(16.0 / 9.0), QStringLiteral("2K · 16:9"));
+    p.setProvider(ImageProvider::local);
+    EXPECT_EQ(p.dimensions(1.6), QStringLiteral("1024x640"));
+    p.selectedProvider.reset();
+    EXPECT_EQ(p.dimensions(1.6), QStringLiteral("2048x1280"));
+    EXPECT_EQ(p.activeModel(), QStringLiteral("gpt-image-2.6-sunburst"));
+}
+
+TEST(PreferencesDerived, GoogleModelSetterKeepsFlashInStep) {
+    Preferences p;
+    EXPECT_EQ(p.googleModel(), GoogleImageModel::three);
+    for (const auto model : allCases<GoogleImageModel>()) {
+        p.setGoogleModel(model);
+        EXPECT_EQ(p.googleChoice, model);
+        EXPECT_EQ(p.googleFlash, model == GoogleImageModel::two);
+    }
+    p.googleChoice.reset();
+    p.googleFlash = false;
+    EXPECT_EQ(p.googleModel(), GoogleImageModel::pro);
+}
+
+TEST(PreferencesDerived, CanChooseForDraft) {
+    Preferences p;
+    p.setProvider(ImageProvider::google);
+    p.daily = true;
+    EXPECT_FALSE(p.canChooseForDraft(ImageProvider::openAI));
+    EXPECT_TRUE(p.canChooseForDraft(ImageProvider::google));
+    EXPECT_TRUE(p.canChooseForDraft(ImageProvider::local));
+    p.daily = false;
+    EXPECT_TRUE(p.canChooseForDraft(ImageProvider::openAI));
+    p.hasGoogleKey = true;
+    EXPECT_FALSE(p.canChooseForDraft(ImageProvider::openAI));
+}
+
+TEST(GoogleMigration, Cases) {
+    struct Case {
+        const char* name;
+        bool daily;
+        std::optional<ImageProvider> provider;
+        Rotation mode;
+        std::optional<bool> flash;
+        std::optional<QString> batchModel;
+        std::optional<GoogleImageModel> choice;
+        std::optional<bool> flashAfter;
+    };
+    const Case cases[] = {
+        {"daily google flash", true, ImageProvider::google, Rotation::generated, true, {},
+         GoogleImageModel::two, true},
+        {"daily google no flag", true, ImageProvider::google, Rotation::mix, {}, {},
+         GoogleImageModel::pro, false},
+        {"not daily with flash", false, ImageProvider::google, Rotation::generated, true, {}, {},
+         true},
+        {"batch pro wins", false, ImageProvider::openAI, Rotation::originals, true,
+         QStringLiteral("gemini-3-pro-image"), GoogleImageModel::pro, false},
+        {"unknown batch model falls through", false, {}, Rotation::originals, {},
+         QStringLiteral("Gemini-3-pro-image"), GoogleImageModel::three, false},
+        {"nothing recorded", false, {}, Rotation::originals, {}, {}, GoogleImageModel::three,
+         false},
+    };
+    for (const Case& c : cases) {
+        Preferences p;
+        p.daily = c.daily;
+        p.selectedProvider = c.provider;
+        p.mode = c.mode;
+        p.googleFlash = c.flash;
+        migrateGoogleChoice(p, c.batchModel);
+        EXPECT_EQ(p.googleChoice, c.choice) << c.name;
+        EXPECT_EQ(p.googleFlash, c.flashAfter) << c.name;
+    }
+}
+
+TEST(ProviderKeys, SyntaxCheck) {
+    const QString sk = QStringLiteral("sk-");
+    const struct {
+        ImageProvider provider;
+        QString key;
+        bool accepted;
+    } cases[] = {
+        {ImageProvider::openAI, sk + QString(12, QLatin1Char('a')), false},
+        {ImageProvider::openAI, sk + QString(13, QLatin1Char('a')), true},
+        {ImageProvider::openAI, sk + QString(4093, QLatin1Char('a')), true},
+        {ImageProvider::openAI, sk + QString(4094, QLatin1Char('a')), false},
+        {ImageProvider::openAI, QStringLiteral("SK-") + QString(20, QLatin1Char('a')), false},
+        {ImageProvider::openAI, sk + QString(20, QLatin1Char('a')) + QLatin1Char('\n'), false},
+        {ImageProvider::google, QStringLiteral("AIza") + QString(30, QLatin1Char('b')), true},
+        {ImageProvider::google, sk + QString(20, QLatin1Char('b')), false},
+        {ImageProvider::google, QStringLiteral("AIzaSyabc://defghijklmn"), false},
+        {ImageProvider::google, QStringLiteral("AIzaSyabcdefghijklmnä"), false},
+        {ImageProvider::google, QStringLiteral("AIzaSyabc defghijklmn"), false},
+        {ImageProvider::local, QStringLiteral("AIza") + QString(30, QLatin1Char('b')), false},
+        {ImageProvider::local, QString(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(accepts(c.provider, c.key), c.accepted) << c.key.left(24).toStdString();
+}
+
+TEST(StoredValues, ExactMatchOnly) {
+    EXPECT_EQ(fromStoredValue<ImageProvider>(u"openai"), ImageProvider::openAI);
+    EXPECT_EQ(fromStoredValue<GoogleImageModel>(u"gemini-3-pro-image"), GoogleImageModel::pro);
+    EXPECT_EQ(fromStoredValue<GoogleImageModel>(u"Gemini-3-Pro-Image"), std::nullopt);
+    EXPECT_EQ(fromStoredValue<Rotation>(u"sammlung"), std::nullopt);
+    EXPECT_EQ(storedValue(Picture::Origin::created), QStringLiteral("created"));
+}
+
+TEST(StartingStates, DefaultAndEmpty) {
+    const CollectionState defaults;
+    ASSERT_EQ(defaults.pictures.size(), 8);
+    EXPECT_EQ(defaults.current, QStringLiteral("yoko"));
+    EXPECT_EQ(defaults.preferences.definition, Definition::large);
+    const CollectionState empty = CollectionState::empty();
+    EXPECT_TRUE(empty.pictures.isEmpty());
+    EXPECT_EQ(empty.removed, QList<RemovedPicture>{});
+    EXPECT_EQ(empty.preferences, Preferences::fresh());
+    EXPECT_EQ(CollectionState().pictures, defaults.pictures) << "examples keep their dates";
+}
+} // namespace
