@@ -40,8 +40,8 @@ HttpRequest request(const QString& key, const QString& text,
                     const std::optional<QByteArray>& reference, const Preferences& prefs,
                     double ratio, const QString& boundary = {});
 
-// The image bytes of an OpenAI reply, or a NoteError per status.
-QByteArray parse(const QByteArray& body, int code);
+// The decoded bytes of the image an OpenAI reply carries, or a NoteError per status and content.
+QByteArray imageData(const QByteArray& body, int code);
 
 } // namespace ImageAPI
 
