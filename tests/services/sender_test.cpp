@@ -30,7 +30,7 @@ QCoro::Task<> deliver(HttpRequest request, ImageAPI::SendLimits limits, Outcome*
 }
 
 // Sends with limits short enough for a test and waits for the outcome.
-Outcome run(HttpRequest request, ImageAPI::SendLimits limits = {.minimumTotal = 2s}) {
+Outcome run(HttpRequest request, ImageAPI::SendLimits limits = {.minimumTotal = 3s}) {
     Outcome outcome = TransportError(TransportError::Kind::other);
     bool done = false;
     auto task = deliver(std::move(request), limits, &outcome, &done);
@@ -51,7 +51,8 @@ HttpRequest post(const QUrl& url) {
     request.headers = {{"Authorization", "Bearer sk-test-0123456789abcdef"},
                        {"Content-Type", "application/json"}};
     request.body = R"({"prompt":"a lighthouse"})";
-    request.timeout = 400ms;
+    // Generous for answers that come; the silent case shortens it.
+    request.timeout = 2s;
     return request;
 }
 
@@ -196,7 +197,9 @@ TEST(Sender, FailsWhenNoCompleteReplyArrives) {
     for (const auto& c : cases) {
         FakeHttpServer server;
         server.play(c.reply);
-        const HttpRequest request = post(server.url(QStringLiteral("/secret-path")));
+        HttpRequest request = post(server.url(QStringLiteral("/secret-path")));
+        if (c.reply.mode == FakeHttpServer::Reply::Mode::silent)
+            request.timeout = 300ms;
         const Outcome outcome = run(request);
         ASSERT_TRUE(failure(outcome)) << c.what;
         EXPECT_EQ(failure(outcome)->kind, c.kind) << c.what;
@@ -217,15 +220,27 @@ TEST(Sender, FailsOnARefusedPort) {
     expectPlainDescription(*failure(outcome), request);
 }
 
-TEST(Sender, EndsAnExchangeThatOutlastsTheTotalLimit) {
-    FakeHttpServer server;
-    // Never idle long enough for the idle limit, but far too slow for the whole.
-    server.play(FakeHttpServer::Reply::trickle(200, QByteArray(200, 'x'), 20ms));
-    HttpRequest request = post(server.url());
-    request.timeout = 300ms;
-    const Outcome outcome = run(request, {.minimumTotal = 600ms});
-    ASSERT_TRUE(failure(outcome));
-    EXPECT_EQ(failure(outcome)->kind, TransportError::Kind::timedOut);
+TEST(Sender, IdleLimitCountsSilenceAndTotalLimitTheWhole) {
+    // About 600 ms in all, but never more than 20 ms without a byte.
+    const QByteArray body(30, 'x');
+    {
+        FakeHttpServer server;
+        server.play(FakeHttpServer::Reply::trickle(200, body, 20ms));
+        HttpRequest request = post(server.url());
+        request.timeout = 150ms;
+        const Outcome outcome = run(request, {.minimumTotal = 3s});
+        ASSERT_TRUE(reply(outcome));
+        EXPECT_EQ(reply(outcome)->body, body);
+    }
+    {
+        FakeHttpServer server;
+        server.play(FakeHttpServer::Reply::trickle(200, body, 20ms));
+        HttpRequest request = post(server.url());
+        request.timeout = 150ms;
+        const Outcome outcome = run(request, {.minimumTotal = 300ms});
+        ASSERT_TRUE(failure(outcome));
+        EXPECT_EQ(failure(outcome)->kind, TransportError::Kind::timedOut);
+    }
 }
 
 // Restores the application proxy whatever a test sets.
