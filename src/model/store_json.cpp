@@ -303,13 +303,12 @@ qint64 readInteger(const Json& json, const Where& at) {
         return static_cast<qint64>(value);
     }
     case Json::value_t::number_float: {
-        // A whole value written with a fraction part or exponent ("5.0", "1e3") is accepted.
-        const double value = json.get<double>();
-        if (value != std::trunc(value))
-            fail(at, "expected a whole number, found a number with a fraction");
-        if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
+        // The parser hands integers beyond 64 bits over as floating point; anything else with a
+        // fraction or an exponent is no whole number, even "5.0": rounding would change it.
+        const double value = std::fabs(json.get<double>());
+        if (value == std::trunc(value) && value >= 9223372036854775808.0)
             fail(at, "whole number out of the 64-bit range");
-        return static_cast<qint64>(value);
+        fail(at, "expected a whole number, found a number with a fraction or an exponent");
     }
     default:
         mismatch(at, "a whole number", json);

@@ -68,7 +68,7 @@ TEST(StoreJson, StartingStatesRoundTrip) {
         EXPECT_EQ(StoreJson::decode(StoreJson::encode(state)), state);
 }
 
-TEST(StoreJson, AcceptsOptionalFormsAndWholeNumbers) {
+TEST(StoreJson, MissingAndNullOptionalsGiveNoValue) {
     const CollectionState fresh = CollectionState::empty();
     const QByteArray empty = StoreJson::encode(fresh);
     const struct {
@@ -80,8 +80,6 @@ TEST(StoreJson, AcceptsOptionalFormsAndWholeNumbers) {
         {R"("removed":[])", R"("removed":null)", std::nullopt, R"("selected":[],"current")"},
         {R"("removed":[],)", "", std::nullopt, R"("selected":[],"current")"},
         {R"("removed":[])", R"("removed":[])", 0, R"("removed":[])"},
-        {R"("minute":420)", R"("minute":4.2e2)", 0, R"("minute":420,)"},
-        {R"("minute":420)", R"("minute":420.0)", 0, R"("minute":420,)"},
         {R"("model")", R"("lastRun":null,"model")", 0,
          R"("hasKey":false,"selectedProvider":"google","model")"},
     };
