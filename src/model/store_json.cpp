@@ -1,5 +1,9 @@
 #include "store_json.h"
 
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -9,221 +13,309 @@ namespace {
 
 // ---- writing ----------------------------------------------------------------------------------
 
-std::string utf8(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-std::string uuidText(const QUuid& id) {
-    return utf8(id.toString(QUuid::WithoutBraces).toUpper());
-}
-
-// Appends without the key search of operator[]: every key is written once, in field order.
-class Writer {
+// Streams the document straight into text, in the exact form ordered_json::dump() gives for the
+// same tree (compact, raw UTF-8, nlohmann's escapes and number format); a test holds the two
+// together. Building the tree first costs more than twice the dump itself, most of it in
+// allocating and freeing its nodes.
+class Out {
 public:
-    Writer() : json(Json::object()), fields(json.get_ref<Json::object_t&>()) {}
+    explicit Out(std::string& text) : s(text) {}
 
-    template <typename T> Writer& put(const char* key, T&& value) {
-        fields.emplace_back(key, Json(std::forward<T>(value)));
-        return *this;
+    void open() {
+        s += '{';
+        first = true;
     }
-    template <typename T> Writer& maybe(const char* key, const std::optional<T>& value) {
-        if (value)
-            put(key, *value);
-        return *this;
+    void close() {
+        s += '}';
+        first = false;
     }
-    Json done() { return std::move(json); }
+    void openList() {
+        s += '[';
+        first = true;
+    }
+    void closeList() {
+        s += ']';
+        first = false;
+    }
+    // Before each field of an object; the separator for each element of a list.
+    void key(const char* name) {
+        item();
+        s += '"';
+        s += name;
+        s += "\":";
+    }
+    void item() {
+        if (!first)
+            s += ',';
+        first = false;
+    }
+
+    void value(bool flag) { s += flag ? "true" : "false"; }
+    void value(qint64 number) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        s.append(digits, end);
+    }
+    void value(double number) { s += Json(number).dump(); }
+    void value(const QUuid& id) { value(id.toString(QUuid::WithoutBraces).toUpper()); }
+    void value(const QString& text) {
+        s += '"';
+        const std::size_t start = s.size();
+        s.resize(start + static_cast<std::size_t>(text.size()) * 3);
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        char* const end = encoder.appendToBuffer(s.data() + start, text);
+        s.resize(static_cast<std::size_t>(end - s.data()));
+        if (std::any_of(s.begin() + static_cast<std::ptrdiff_t>(start), s.end(), needsEscape))
+            escapeFrom(start);
+        s += '"';
+    }
 
 private:
-    Json json;
-    Json::object_t& fields;
+    static bool needsEscape(char c) {
+        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    }
+
+    void escapeFrom(std::size_t start) {
+        const std::string raw = s.substr(start);
+        s.resize(start);
+        for (const char c : raw) {
+            switch (c) {
+            case '"':
+                s += "\\\"";
+                break;
+            case '\\':
+                s += "\\\\";
+                break;
+            case '\b':
+                s += "\\b";
+                break;
+            case '\f':
+                s += "\\f";
+                break;
+            case '\n':
+                s += "\\n";
+                break;
+            case '\r':
+                s += "\\r";
+                break;
+            case '\t':
+                s += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    static constexpr char hex[] = "0123456789abcdef";
+                    s += "\\u00";
+                    s += hex[(c >> 4) & 0xF];
+                    s += hex[c & 0xF];
+                } else {
+                    s += c;
+                }
+            }
+        }
+    }
+
+    std::string& s;
+    bool first = true;
 };
 
-Json toJson(const Bildprofil& profile);
-Json toJson(const Picture& p);
-Json toJson(const Direction& d);
-Json toJson(const SceneIdea& idea);
-Json toJson(const CostEntry& entry);
-Json toJson(const RemovedPicture& removed);
-Json toJson(const PictureTrail& trail);
-Json toJson(const BatchOrder& order);
-
-Json toJson(const QString& text) {
-    return utf8(text);
+void write(Out& out, bool flag) {
+    out.value(flag);
 }
-Json toJson(qint64 value) {
-    return static_cast<std::int64_t>(value);
+void write(Out& out, qint64 number) {
+    out.value(number);
 }
-
-template <typename E> Json enumJson(E value) {
-    return utf8(storedValue(value));
+void write(Out& out, double number) {
+    out.value(number);
 }
-
-Json toJson(const QList<QString>& list) {
-    Json array = Json::array();
-    auto& items = array.get_ref<Json::array_t&>();
-    items.reserve(static_cast<std::size_t>(list.size()));
-    for (const QString& text : list)
-        items.emplace_back(utf8(text));
-    return array;
+void write(Out& out, const QString& text) {
+    out.value(text);
 }
-
-Json toJson(const TextSet& set) {
-    Json array = Json::array();
-    auto& items = array.get_ref<Json::array_t&>();
-    items.reserve(set.size());
-    for (const QString& text : set)
-        items.emplace_back(utf8(text));
-    return array;
+void write(Out& out, const QUuid& id) {
+    out.value(id);
 }
+template <typename E>
+requires std::is_enum_v<E>
+void write(Out& out, E value) {
+    out.value(storedValue(value));
+}
+void write(Out& out, const Bildprofil& profile);
+void write(Out& out, const Picture& p);
+void write(Out& out, const Direction& d);
+void write(Out& out, const SceneIdea& idea);
+void write(Out& out, const CostEntry& entry);
+void write(Out& out, const RemovedPicture& removed);
+void write(Out& out, const PictureTrail& trail);
+void write(Out& out, const BatchOrder& order);
+void write(Out& out, const Preferences& p);
 
-template <typename T> Json listJson(const QList<T>& list) {
-    Json array = Json::array();
-    auto& items = array.get_ref<Json::array_t&>();
-    items.reserve(static_cast<std::size_t>(list.size()));
-    for (const T& element : list)
-        items.emplace_back(toJson(element));
-    return array;
+template <typename T> void write(Out& out, const QList<T>& list) {
+    out.openList();
+    for (const T& element : list) {
+        out.item();
+        write(out, element);
+    }
+    out.closeList();
 }
 
-template <typename T> std::optional<Json> optionalJson(const std::optional<T>& value) {
-    if (!value)
-        return std::nullopt;
-    return toJson(*value);
+void write(Out& out, const TextSet& set) {
+    out.openList();
+    for (const QString& text : set) {
+        out.item();
+        out.value(text);
+    }
+    out.closeList();
 }
 
-template <typename E> std::optional<Json> optionalEnum(const std::optional<E>& value) {
-    if (!value)
-        return std::nullopt;
-    return enumJson(*value);
+template <typename T> void field(Out& out, const char* key, const T& value) {
+    out.key(key);
+    write(out, value);
 }
 
-Json toJson(const Bildprofil& profile) {
-    return Writer()
-        .put("summary", toJson(profile.summary))
-        .put("category", toJson(profile.category))
-        .put("ideas", toJson(profile.ideas))
-        .put("detailed", profile.detailed)
-        .done();
+// Left out when empty.
+template <typename T> void field(Out& out, const char* key, const std::optional<T>& value) {
+    if (value)
+        field(out, key, *value);
 }
 
-Json toJson(const Picture& p) {
-    return Writer()
-        .put("id", toJson(p.id))
-        .put("title", toJson(p.title))
-        .put("credit", toJson(p.credit))
-        .put("file", toJson(p.file))
-        .put("group", toJson(p.group))
-        .put("type", enumJson(p.type))
-        .put("loved", p.loved)
-        .put("rotate", p.rotate)
-        .put("date", p.date)
-        .maybe("styleID", optionalJson(p.styleID))
-        .maybe("sceneID", optionalJson(p.sceneID))
-        .maybe("renamed", p.renamed)
-        .maybe("generatedWith", optionalJson(p.generatedWith))
-        .maybe("importHash", optionalJson(p.importHash))
-        .maybe("profile", optionalJson(p.profile))
-        .maybe("disliked", p.disliked)
-        .maybe("skipInCollections", p.skipInCollections)
-        .done();
+void write(Out& out, const Bildprofil& profile) {
+    out.open();
+    field(out, "summary", profile.summary);
+    field(out, "category", profile.category);
+    field(out, "ideas", profile.ideas);
+    field(out, "detailed", profile.detailed);
+    out.close();
 }
 
-Json toJson(const Direction& d) {
-    return Writer()
-        .put("id", toJson(d.id))
-        .put("group", toJson(d.group))
-        .put("name", toJson(d.name))
-        .put("detail", toJson(d.detail))
-        .put("prompt", toJson(d.prompt))
-        .maybe("reference", optionalJson(d.reference))
-        .maybe("cover", optionalJson(d.cover))
-        .put("custom", d.custom)
-        .done();
+void write(Out& out, const Picture& p) {
+    out.open();
+    field(out, "id", p.id);
+    field(out, "title", p.title);
+    field(out, "credit", p.credit);
+    field(out, "file", p.file);
+    field(out, "group", p.group);
+    field(out, "type", p.type);
+    field(out, "loved", p.loved);
+    field(out, "rotate", p.rotate);
+    field(out, "date", p.date);
+    field(out, "styleID", p.styleID);
+    field(out, "sceneID", p.sceneID);
+    field(out, "renamed", p.renamed);
+    field(out, "generatedWith", p.generatedWith);
+    field(out, "importHash", p.importHash);
+    field(out, "profile", p.profile);
+    field(out, "disliked", p.disliked);
+    field(out, "skipInCollections", p.skipInCollections);
+    out.close();
 }
 
-Json toJson(const SceneIdea& idea) {
-    return Writer()
-        .put("id", toJson(idea.id))
-        .put("title", toJson(idea.title))
-        .put("detail", toJson(idea.detail))
-        .done();
+void write(Out& out, const Direction& d) {
+    out.open();
+    field(out, "id", d.id);
+    field(out, "group", d.group);
+    field(out, "name", d.name);
+    field(out, "detail", d.detail);
+    field(out, "prompt", d.prompt);
+    field(out, "reference", d.reference);
+    field(out, "cover", d.cover);
+    field(out, "custom", d.custom);
+    out.close();
 }
 
-Json toJson(const CostEntry& entry) {
-    return Writer()
-        .put("id", uuidText(entry.id))
-        .put("month", toJson(entry.month))
-        .put("amount", toJson(entry.amount))
-        .put("model", toJson(entry.model))
-        .put("estimated", entry.estimated)
-        .done();
+void write(Out& out, const SceneIdea& idea) {
+    out.open();
+    field(out, "id", idea.id);
+    field(out, "title", idea.title);
+    field(out, "detail", idea.detail);
+    out.close();
 }
 
-Json toJson(const RemovedPicture& removed) {
-    return Writer()
-        .put("picture", toJson(removed.picture))
-        .put("index", toJson(removed.index))
-        .put("wasSource", removed.wasSource)
-        .done();
+void write(Out& out, const CostEntry& entry) {
+    out.open();
+    field(out, "id", entry.id);
+    field(out, "month", entry.month);
+    field(out, "amount", entry.amount);
+    field(out, "model", entry.model);
+    field(out, "estimated", entry.estimated);
+    out.close();
 }
 
-Json toJson(const PictureTrail& trail) {
-    return Writer().put("ids", toJson(trail.ids)).put("index", toJson(trail.index)).done();
+void write(Out& out, const RemovedPicture& removed) {
+    out.open();
+    field(out, "picture", removed.picture);
+    field(out, "index", removed.index);
+    field(out, "wasSource", removed.wasSource);
+    out.close();
 }
 
-Json toJson(const BatchOrder& order) {
-    std::optional<Json> charge;
-    if (order.charge)
-        charge = uuidText(*order.charge);
-    return Writer()
-        .put("name", toJson(order.name))
-        .put("sourceID", toJson(order.sourceID))
-        .put("target", toJson(order.target))
-        .put("model", toJson(order.model))
-        .maybe("scene", optionalJson(order.scene))
-        .maybe("charge", charge)
-        .maybe("resultID", optionalJson(order.resultID))
-        .maybe("failed", order.failed)
-        .done();
+void write(Out& out, const PictureTrail& trail) {
+    out.open();
+    field(out, "ids", trail.ids);
+    field(out, "index", trail.index);
+    out.close();
 }
 
-Json toJson(const Preferences& p) {
-    return Writer()
-        .put("daily", p.daily)
-        .put("minute", toJson(p.minute))
-        .put("mode", enumJson(p.mode))
-        .put("instant", p.instant)
-        .put("screens", p.screens)
-        .put("definition", enumJson(p.definition))
-        .put("highQuality", p.highQuality)
-        .put("hasKey", p.hasKey)
-        .maybe("hasGoogleKey", p.hasGoogleKey)
-        .maybe("selectedProvider", optionalEnum(p.selectedProvider))
-        .put("model", toJson(p.model))
-        .maybe("lastRun", optionalJson(p.lastRun))
-        .maybe("resumeDay", optionalJson(p.resumeDay))
-        .maybe("showEmptyAlbums", p.showEmptyAlbums)
-        .maybe("sourceIDs", optionalJson(p.sourceIDs))
-        .maybe("allowDailyArtwork", p.allowDailyArtwork)
-        .maybe("categories", optionalJson(p.categories))
-        .maybe("collectionPlayback", p.collectionPlayback)
-        .maybe("darkAppearance", p.darkAppearance)
-        .maybe("categoriesBeforeMonth", optionalJson(p.categoriesBeforeMonth))
-        .maybe("untilMonth", optionalJson(p.untilMonth))
-        .maybe("monthlyCap", optionalJson(p.monthlyCap))
-        .maybe("batchEnabled", p.batchEnabled)
-        .maybe("googleFlash", p.googleFlash)
-        .maybe("googleChoice", optionalEnum(p.googleChoice))
-        .maybe("autoAnalysis", optionalEnum(p.autoAnalysis))
-        .put("nextIsAI", p.nextIsAI)
-        .done();
+void write(Out& out, const BatchOrder& order) {
+    out.open();
+    field(out, "name", order.name);
+    field(out, "sourceID", order.sourceID);
+    field(out, "target", order.target);
+    field(out, "model", order.model);
+    field(out, "scene", order.scene);
+    field(out, "charge", order.charge);
+    field(out, "resultID", order.resultID);
+    field(out, "failed", order.failed);
+    out.close();
 }
 
-std::optional<Json> optionalList(const auto& list) {
-    if (!list)
-        return std::nullopt;
-    return listJson(*list);
+void write(Out& out, const Preferences& p) {
+    out.open();
+    field(out, "daily", p.daily);
+    field(out, "minute", p.minute);
+    field(out, "mode", p.mode);
+    field(out, "instant", p.instant);
+    field(out, "screens", p.screens);
+    field(out, "definition", p.definition);
+    field(out, "highQuality", p.highQuality);
+    field(out, "hasKey", p.hasKey);
+    field(out, "hasGoogleKey", p.hasGoogleKey);
+    field(out, "selectedProvider", p.selectedProvider);
+    field(out, "model", p.model);
+    field(out, "lastRun", p.lastRun);
+    field(out, "resumeDay", p.resumeDay);
+    field(out, "showEmptyAlbums", p.showEmptyAlbums);
+    field(out, "sourceIDs", p.sourceIDs);
+    field(out, "allowDailyArtwork", p.allowDailyArtwork);
+    field(out, "categories", p.categories);
+    field(out, "collectionPlayback", p.collectionPlayback);
+    field(out, "darkAppearance", p.darkAppearance);
+    field(out, "categoriesBeforeMonth", p.categoriesBeforeMonth);
+    field(out, "untilMonth", p.untilMonth);
+    field(out, "monthlyCap", p.monthlyCap);
+    field(out, "batchEnabled", p.batchEnabled);
+    field(out, "googleFlash", p.googleFlash);
+    field(out, "googleChoice", p.googleChoice);
+    field(out, "autoAnalysis", p.autoAnalysis);
+    field(out, "nextIsAI", p.nextIsAI);
+    out.close();
+}
+
+void write(Out& out, const CollectionState& s) {
+    out.open();
+    field(out, "pictures", s.pictures);
+    field(out, "extras", s.extras);
+    field(out, "selected", s.selected);
+    field(out, "removed", s.removed);
+    field(out, "current", s.current);
+    field(out, "lastSet", s.lastSet);
+    field(out, "usedPictures", s.usedPictures);
+    field(out, "usedDirections", s.usedDirections);
+    field(out, "lastVariation", s.lastVariation);
+    field(out, "trail", s.trail);
+    field(out, "preferences", s.preferences);
+    field(out, "charges", s.charges);
+    field(out, "pendingBatch", s.pendingBatch);
+    field(out, "batchAttempt", s.batchAttempt);
+    out.close();
 }
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -537,27 +629,11 @@ Preferences readPreferences(const Json& json, const Where& at) {
 
 } // namespace
 
-Json StoreJson::toJson(const CollectionState& s) {
-    return Writer()
-        .put("pictures", listJson(s.pictures))
-        .put("extras", listJson(s.extras))
-        .put("selected", ::toJson(s.selected))
-        .maybe("removed", optionalList(s.removed))
-        .put("current", ::toJson(s.current))
-        .maybe("lastSet", optionalJson(s.lastSet))
-        .put("usedPictures", ::toJson(s.usedPictures))
-        .put("usedDirections", ::toJson(s.usedDirections))
-        .maybe("lastVariation", optionalJson(s.lastVariation))
-        .maybe("trail", optionalJson(s.trail))
-        .put("preferences", ::toJson(s.preferences))
-        .maybe("charges", optionalList(s.charges))
-        .maybe("pendingBatch", optionalJson(s.pendingBatch))
-        .maybe("batchAttempt", optionalJson(s.batchAttempt))
-        .done();
-}
-
 QByteArray StoreJson::encode(const CollectionState& state) {
-    const std::string text = toJson(state).dump();
+    std::string text;
+    text.reserve(4096 + static_cast<std::size_t>(state.pictures.size()) * 512);
+    Out out(text);
+    write(out, state);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 

@@ -21,8 +21,8 @@ struct StoreFormatError : SystemError {
 // optional fields left out when empty, dates as doubles that round-trip exactly, UUIDs in upper
 // case. Reading ignores key order and unknown keys; any fault refuses the whole document.
 namespace StoreJson {
-nlohmann::ordered_json toJson(const CollectionState& state);
-// Compact UTF-8 bytes of the state.
+// Compact UTF-8 bytes of the state: the same bytes as nlohmann::ordered_json::dump() of the
+// state's JSON tree.
 QByteArray encode(const CollectionState& state);
 
 // Throws StoreFormatError.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // The golden store as another version of the program might have left it: unknown keys at
@@ -61,6 +63,25 @@ TEST(StoreJson, GoldenStoreRoundTrips) {
     EXPECT_EQ(again.lastVariation, -5);
     EXPECT_EQ(again.preferences.showEmptyAlbums, true);
     EXPECT_EQ(again.preferences.allowDailyArtwork, false);
+}
+
+// The writer streams its text; it must be byte for byte what ordered_json would dump, whatever
+// the texts and numbers hold.
+TEST(StoreJson, WrittenFormIsTheJsonDump) {
+    CollectionState state = StoreJson::decode(goldenStore);
+    QString awkward = QStringLiteral("\"zitiert\" \\ / ü 🌄 \x7f");
+    for (char16_t c = 0; c < 0x20; ++c)
+        awkward += QChar(c);
+    state.pictures[0].title = awkward;
+    state.pictures[0].date = 1e21;
+    state.pictures[1].date = -0.000001;
+    state.removed->first().index = std::numeric_limits<qint64>::min();
+    state.lastVariation = std::numeric_limits<qint64>::max();
+    state.selected.insert(QStringLiteral("\t\n"));
+
+    const QByteArray written = StoreJson::encode(state);
+    EXPECT_EQ(written.toStdString(), nlohmann::ordered_json::parse(written.toStdString()).dump());
+    EXPECT_EQ(StoreJson::decode(written), state);
 }
 
 TEST(StoreJson, StartingStatesRoundTrip) {
