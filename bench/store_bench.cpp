@@ -98,5 +98,4 @@ BENCHMARK(FilesWrite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-
 BENCHMARK_MAIN();
