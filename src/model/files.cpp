@@ -114,24 +114,26 @@ void writeAtomically(const QString& path, const QByteArray& bytes) {
         failWith(file, errno);
 }
 
-// mkdir -p that keeps the system's reason for a failure.
+// mkdir -p that keeps the system's reason for a failure. Existing folders are looked at before
+// anything is made, so a read-only or foreign ancestor is no failure.
 void makeFolders(const QString& path) {
     const QString clean = QDir::cleanPath(QDir(path).absolutePath());
     qsizetype from = 1;
     for (;;) {
         const qsizetype slash = clean.indexOf(QLatin1Char('/'), from);
-        const QString part = slash < 0 ? clean : clean.left(slash);
-        const QByteArray local = QFile::encodeName(part);
-        if (::mkdir(local.constData(), 0777) != 0) {
-            const int code = errno;
-            struct stat info {};
-            if (code != EEXIST)
-                failWith(code);
-            if (::stat(local.constData(), &info) != 0)
+        const QByteArray local = QFile::encodeName(slash < 0 ? clean : clean.left(slash));
+        struct stat info {};
+        bool present = ::stat(local.constData(), &info) == 0;
+        if (!present) {
+            if (errno != ENOENT)
                 failWith(errno);
-            if (!S_ISDIR(info.st_mode))
-                failWith(ENOTDIR);
+            if (::mkdir(local.constData(), 0777) == 0)
+                info.st_mode = S_IFDIR;
+            else if (errno != EEXIST || ::stat(local.constData(), &info) != 0)
+                failWith(errno);
         }
+        if (!S_ISDIR(info.st_mode))
+            failWith(ENOTDIR);
         if (slash < 0)
             return;
         from = slash + 1;
