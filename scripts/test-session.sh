@@ -47,7 +47,10 @@ start_keyring() {
     return 1
 }
 
-if ! start_keyring; then
+# Tests write to and delete from the keyring only when it is this one, never a user's own.
+if start_keyring; then
+    export HALVEA_TEST_KEYRING=1
+else
     echo "test-session: no Secret Service (gnome-keyring-daemon) available" >&2
 fi
 

@@ -11,6 +11,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 // The Secret Service's transfer form of a secret: session, parameters, value, content type.
@@ -52,7 +53,11 @@ public:
         qDBusRegisterMetaType<Paths>();
     }
 
+    // Only the keyring that the test session started: the tests delete keys, and a user's own
+    // keyring must never lose one.
     static bool available() {
+        if (qgetenv("HALVEA_TEST_KEYRING") != "1")
+            return false;
         const QDBusMessage reply =
             call(servicePath, QStringLiteral("org.freedesktop.Secret.Service"),
                  QStringLiteral("ReadAlias"), {QStringLiteral("default")});
@@ -273,4 +278,99 @@ TEST(KeychainStore, ValueIsReturnedUnchangedOrLocked) {
     }
     runTask(keychain.remove(provider));
 }
+// Without a Secret Service there is no other store: reads give `locked`, writes fail. The test
+// runs itself again on a session bus address that leads nowhere.
+TEST(KeychainWithoutService, ReadsAreLockedAndWritesFail) {
+    const QString noBus = QStringLiteral("unix:path=/nonexistent/halvea-no-bus");
+    if (qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS") != noBus) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), noBus);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=KeychainWithoutService.*")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+        return;
+    }
+    Keychain keychain(false);
+    const QString key = QStringLiteral("sk-never-shown-000000");
+    EXPECT_EQ(readFailure(keychain.get(ImageProvider::openAI)), Reason::locked);
+    EXPECT_EQ(readFailure(keychain.silentGet(ImageProvider::google)), Reason::locked);
+    try {
+        runTask(keychain.set(key, ImageProvider::openAI));
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const NoteError& error) {
+        EXPECT_TRUE(
+            QRegularExpression(
+                QStringLiteral("^Speichern im Schlüsselbund fehlgeschlagen \\(-?\\d+\\)\\.$"))
+                .match(error.message)
+                .hasMatch())
+            << error.message.toStdString();
+        EXPECT_FALSE(error.message.contains(key));
+    }
+    try {
+        runTask(keychain.remove(ImageProvider::openAI));
+        ADD_FAILURE() << "the removal did not fail";
+    } catch (const NoteError& error) {
+        EXPECT_EQ(error.message, QStringLiteral("Der Schlüssel liess sich nicht entfernen."));
+    }
+}
+
+// Stands in for the desktop's prompt window: the test session's keyring sends its unlock prompts
+// to the bus name in HALVEA_TEST_PROMPTER. Every request is counted and refused, which the
+// keyring treats as a dismissed prompt.
+class FakePrompter : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.keyring.internal.Prompter")
+public:
+    int requests = 0;
+
+    bool listen() {
+        const QString name = qEnvironmentVariable("HALVEA_TEST_PROMPTER");
+        auto bus = QDBusConnection::sessionBus();
+        return !name.isEmpty() &&
+               bus.registerObject(QStringLiteral("/org/gnome/keyring/Prompter"), this,
+                                  QDBusConnection::ExportAllSlots) &&
+               bus.registerService(name);
+    }
+
+public Q_SLOTS:
+    void BeginPrompting(const QDBusObjectPath&, const QDBusMessage& message) {
+        ++requests;
+        message.setDelayedReply(true);
+        QDBusConnection::sessionBus().send(message.createErrorReply(
+            QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"), QStringLiteral("no")));
+    }
+};
+
+TEST(KeychainLocked, SilentReadOfLockedCollectionNeverPrompts) {
+    REQUIRE_SECRET_SERVICE();
+    SecretBus bus;
+    FakePrompter prompter;
+    ASSERT_TRUE(prompter.listen());
+    const auto provider = ImageProvider::local;
+    const QString key = QStringLiteral("sk-locked-away-000000");
+
+    // A collection of its own, so that locking it leaves the other tests' keys alone.
+    const QDBusObjectPath collection =
+        bus.createCollection(QStringLiteral("Halvea Sperrtest"), "sperre");
+    ASSERT_TRUE(
+        collection.path().startsWith(QStringLiteral("/org/freedesktop/secrets/collection/")));
+    bus.createItem(collection, Keychain::label(provider, true), itemOf(provider, true),
+                   key.toUtf8());
+    Keychain keychain(true);
+    EXPECT_EQ(runTask(keychain.silentGet(provider)), key);
+
+    ASSERT_TRUE(bus.lock(collection));
+    EXPECT_EQ(readFailure(keychain.silentGet(provider)), Reason::locked);
+    EXPECT_EQ(prompter.requests, 0);
+
+    // The interactive read does ask; a dismissed prompt leaves the key locked as well.
+    EXPECT_EQ(readFailure(keychain.get(provider)), Reason::locked);
+    EXPECT_GE(prompter.requests, 1);
+}
 } // namespace
+
+#include "secret_store_test.moc"
