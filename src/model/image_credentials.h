@@ -6,7 +6,8 @@
 #include <QCoroTask>
 #include <QString>
 
-// The API-key store of one data profile. Reads fail with a ServiceIssue of step `key`
+// The API-key store of one data profile (in production the Keychain of src/platform, built with
+// the profile's test-profile flag). Reads fail with a ServiceIssue of step `key`
 // (`missing` or `locked`); writes fail with a NoteError.
 //
 // The operations are coroutines because a read may wait for the user to answer the desktop's
