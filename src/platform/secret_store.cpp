@@ -4,6 +4,7 @@
 #include "secret_store.h"
 
 #include "model/errors.h"
+#include "model/files.h"
 
 #include <QCoroFuture>
 #include <QStringDecoder>
@@ -169,6 +170,10 @@ QCoro::Task<void> removeKey(QByteArray service, Cancel cancel) {
 } // namespace
 
 Keychain::Keychain(bool trial) : m_trial(trial), m_cancel(std::make_shared<Cancel>()) {}
+
+std::unique_ptr<ImageCredentials> Keychain::scoped(const Files& files) {
+    return std::make_unique<Keychain>(files.isTrial());
+}
 
 Keychain::~Keychain() {
     g_cancellable_cancel(m_cancel->cancellable);

@@ -2,6 +2,8 @@
 
 #include "model/image_credentials.h"
 
+class Files;
+
 #include <memory>
 
 // API keys as Secret Service items (GNOME Keyring, KWallet, KeePassXC): one item per provider
@@ -14,6 +16,8 @@
 class Keychain : public ImageCredentials {
 public:
     explicit Keychain(bool trial);
+    // The credentials of the profile that `files` belong to.
+    static std::unique_ptr<ImageCredentials> scoped(const Files& files);
     ~Keychain() override;
     Keychain(const Keychain&) = delete;
     Keychain& operator=(const Keychain&) = delete;

@@ -1,4 +1,5 @@
 #include "model/errors.h"
+#include "model/files.h"
 #include "platform/secret_store.h"
 #include "support/run_task.h"
 
@@ -222,7 +223,12 @@ TEST(KeychainStore, StoresReadsReplacesAndRemoves) {
 TEST(KeychainStore, ProfilesDoNotSeeEachOther) {
     REQUIRE_SECRET_SERVICE();
     SecretBus bus;
-    Keychain normal(false), trial(true);
+    const auto normalKeys =
+        Keychain::scoped(Files(QStringLiteral("/nowhere/Brisel"), {}, false, false));
+    const auto trialKeys =
+        Keychain::scoped(Files(QStringLiteral("/nowhere/Brisel-Testprofil"), {}, true, false));
+    ImageCredentials& normal = *normalKeys;
+    ImageCredentials& trial = *trialKeys;
     const auto provider = ImageProvider::google;
     runTask(normal.remove(provider));
     runTask(trial.remove(provider));
