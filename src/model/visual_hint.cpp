@@ -55,16 +55,19 @@ QString colourPhrase(const std::array<int, 8>& classes) {
 } // namespace
 
 QString VisualHint::make(const QByteArray& bytes) {
+    const QString fallback =
+        QStringLiteral("Bewahre die Farbpalette, die Lichtstimmung und die feinen Texturen.");
     QImage picture;
     try {
         picture = Photo::decode(bytes, side, Photo::fileLimit);
     } catch (const std::exception&) {
-        return QStringLiteral(
-            "Bewahre die Farbpalette, die Lichtstimmung und die feinen Texturen.");
+        return fallback;
     }
 
     // The whole picture over white, its aspect not kept.
     QImage canvas(side, side, QImage::Format_RGBA8888_Premultiplied);
+    if (canvas.isNull())
+        return fallback;
     canvas.fill(Qt::white);
     {
         QPainter painter(&canvas);

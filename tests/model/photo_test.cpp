@@ -154,13 +154,13 @@ TEST(PhotoDecode, OrientationTagTurnsJpegUpright) {
 
 TEST(PhotoDecode, HeicAndAvifDecodeUprightWithinTheEdge) {
     const QImage stored = bands(128, 64, {Qt::red, Qt::blue});
+    QStringList missing;
     for (const auto codec : {HeifCodec::hevc, HeifCodec::av1}) {
         const char* name = codec == HeifCodec::hevc ? "HEIC" : "AVIF";
         const std::optional<QByteArray> bytes = heif(stored, codec, 6);
         if (!bytes) {
-            if (ci())
-                FAIL() << "libheif has no " << name << " encoder";
-            GTEST_SKIP() << "libheif has no " << name << " encoder";
+            missing.append(QString::fromLatin1(name));
+            continue;
         }
         ASSERT_FALSE(bytes->isEmpty()) << name;
 
@@ -172,6 +172,12 @@ TEST(PhotoDecode, HeicAndAvifDecodeUprightWithinTheEdge) {
         const QImage small = Photo::decode(*bytes, 32, Photo::fileLimit);
         EXPECT_EQ(small.size(), QSize(16, 32)) << name;
         EXPECT_EQ(noteOf([&] { Photo::decode(*bytes, 400, bytes->size() - 1); }), unreadable);
+    }
+    if (!missing.isEmpty()) {
+        const QString message = QStringLiteral("libheif has no encoder for ") + missing.join(u',');
+        if (ci())
+            FAIL() << qPrintable(message);
+        GTEST_SKIP() << qPrintable(message);
     }
 }
 } // namespace
