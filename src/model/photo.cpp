@@ -10,6 +10,7 @@
 
 #include <libheif/heif.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -69,18 +70,13 @@ bool isHeifFamily(const QByteArray& bytes) {
     const int length = static_cast<int>(qMin<qsizetype>(bytes.size(), 4096));
     if (heif_check_filetype(data, length) != heif_filetype_yes_supported)
         return false;
-    // Still pictures only: HEIC in its variants, plain HEIF and AVIF.
-    switch (heif_main_brand(data, length)) {
-    case heif_heic:
-    case heif_heix:
-    case heif_heim:
-    case heif_heis:
-    case heif_mif1:
-    case heif_avif:
-        return true;
-    default:
-        return false;
-    }
+    // Still pictures only (HEIC in its variants, plain HEIF, AVIF), no sequences.
+    char brand[4];
+    heif_brand_to_fourcc(heif_read_main_brand(data, length), brand);
+    for (const char* still : {"heic", "heix", "heim", "heis", "mif1", "avif"})
+        if (std::memcmp(brand, still, 4) == 0)
+            return true;
+    return false;
 }
 
 std::optional<Kind> sniff(const QByteArray& bytes) {

@@ -89,6 +89,12 @@ TEST(PhotoDecode, AcceptsNineTypesByTheirBytesAndRefusesOthers) {
          QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"40\">"
                            "<rect width=\"60\" height=\"40\" fill=\"red\"/></svg>"),
          false},
+        {"mp4 video",
+         QByteArray("\0\0\0\x14"
+                    "ftypisom\0\0\x02\0isom\0\0\0\x08"
+                    "free",
+                    24),
+         false},
         {"empty", QByteArray(), false},
         {"text", QByteArrayLiteral("not a picture at all"), false},
     };
