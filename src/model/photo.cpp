@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -37,7 +36,7 @@ QString tooLargeText() {
 }
 
 SystemError systemError(int code) {
-    return SystemError(QString::fromLocal8Bit(std::generic_category().message(code)));
+    return SystemError(qt_error_string(code));
 }
 
 class FileDescriptor {

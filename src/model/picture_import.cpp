@@ -12,11 +12,10 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <system_error>
 
 namespace {
 SystemError systemError(int code) {
-    return SystemError(QString::fromLocal8Bit(std::generic_category().message(code)));
+    return SystemError(qt_error_string(code));
 }
 
 struct DirectoryCloser {
