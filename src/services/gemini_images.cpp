@@ -1,6 +1,7 @@
 #include "gemini_images.h"
 
 #include "model/errors.h"
+#include "model/photo.h"
 #include "strict_base64.h"
 
 #include <nlohmann/json.hpp>
@@ -257,6 +258,10 @@ QByteArray imageData(const QByteArray& body, int code) {
     } catch (const Unreadable&) {
         throw NoteError(unreadable);
     }
+}
+
+QByteArray parse(const QByteArray& body, int code) {
+    return Photo::generated(imageData(body, code));
 }
 
 } // namespace GeminiImages

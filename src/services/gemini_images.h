@@ -21,7 +21,9 @@ HttpRequest request(const QString& key, const QString& text,
                     const std::optional<QByteArray>& reference, const Preferences& prefs,
                     double ratio, const QList<QByteArray>& examples, bool mix);
 
-// The decoded bytes of the image a reply carries, or a NoteError per status and content.
+// The image bytes of a reply, ready to store, or a NoteError per status and content.
+QByteArray parse(const QByteArray& body, int code);
+// The same before the picture check: the decoded bytes the reply carries.
 QByteArray imageData(const QByteArray& body, int code);
 
 } // namespace GeminiImages

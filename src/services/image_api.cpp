@@ -2,6 +2,7 @@
 
 #include "gemini_images.h"
 #include "model/errors.h"
+#include "model/photo.h"
 #include "strict_base64.h"
 
 #include <QUuid>
@@ -147,6 +148,10 @@ QByteArray imageData(const QByteArray& body, int code) {
     if (!bytes)
         throw NoteError(unreadable);
     return *bytes;
+}
+
+QByteArray parse(const QByteArray& body, int code) {
+    return Photo::generated(imageData(body, code));
 }
 
 } // namespace ImageAPI

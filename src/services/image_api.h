@@ -40,7 +40,9 @@ HttpRequest request(const QString& key, const QString& text,
                     const std::optional<QByteArray>& reference, const Preferences& prefs,
                     double ratio, const QString& boundary = {});
 
-// The decoded bytes of the image an OpenAI reply carries, or a NoteError per status and content.
+// The image bytes of an OpenAI reply, ready to store, or a NoteError per status and content.
+QByteArray parse(const QByteArray& body, int code);
+// The same before the picture check: the decoded bytes the reply carries.
 QByteArray imageData(const QByteArray& body, int code);
 
 } // namespace ImageAPI

@@ -1,5 +1,9 @@
 #include "model/errors.h"
+#include "model/photo.h"
 #include "services/gemini_images.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -303,5 +307,21 @@ TEST(GeminiReply, ErrorStatusesHaveTheirOwnTexts) {
         EXPECT_EQ(failureOf([&] { GeminiImages::imageData(c.body, c.status); }),
                   QString::fromUtf8(c.text))
             << c.status;
+}
+} // namespace
+
+namespace {
+TEST(GeminiReply, ParseKeepsAPngAndPassesPictureFailuresOn) {
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const QByteArray png = buffer.data();
+    EXPECT_EQ(GeminiImages::parse(replyWith(image("image/png", png)), 200), png);
+    const QString notAPicture = failureOf([] { Photo::generated("ABC"); });
+    ASSERT_FALSE(notAPicture.isEmpty());
+    EXPECT_EQ(failureOf([] { GeminiImages::parse(replyWith(image("image/png", "ABC")), 200); }),
+              notAPicture);
 }
 } // namespace

@@ -1,5 +1,9 @@
 #include "model/errors.h"
+#include "model/photo.h"
 #include "services/image_api.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <QRegularExpression>
 #include <functional>
@@ -234,5 +238,25 @@ TEST(OpenAIReply, ErrorStatusesHaveTheirOwnTexts) {
     for (const auto& [status, text] : cases)
         EXPECT_EQ(failureOf([&] { ImageAPI::imageData(valid, status); }), QString::fromUtf8(text))
             << status;
+}
+} // namespace
+
+namespace {
+QByteArray smallPng() {
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+TEST(OpenAIReply, ParseKeepsAPngAndPassesPictureFailuresOn) {
+    const QByteArray png = smallPng();
+    EXPECT_EQ(ImageAPI::parse(R"({"data":[{"b64_json":")" + png.toBase64() + R"("}]})", 200), png);
+    const QString notAPicture = failureOf([] { Photo::generated("ABC"); });
+    ASSERT_FALSE(notAPicture.isEmpty());
+    EXPECT_EQ(failureOf([] { ImageAPI::parse(R"({"data":[{"b64_json":"QUJD"}]})", 200); }),
+              notAPicture);
 }
 } // namespace
