@@ -11,10 +11,10 @@ enum class DesktopKind { gnome, cinnamon, mate, plasma, xfce, wlroots, x11, port
 
 // What the session tells about itself.
 struct DesktopFacts {
-    QString currentDesktop;      // XDG_CURRENT_DESKTOP, entries separated by ":"
+    QString currentDesktop; // XDG_CURRENT_DESKTOP, entries separated by ":"
     bool plasmaShellOnBus = false;
     bool gnomeShellOnBus = false;
-    QString sessionType;         // "wayland", "x11" or empty
+    QString sessionType; // "wayland", "x11" or empty
 
     // Read from the environment and the session bus.
     static DesktopFacts current();
@@ -37,7 +37,7 @@ class GSettingsDesktop : public ScreenListDesktop {
 public:
     struct Keys {
         const char* schema;
-        const char* pictureKey;    // the picture, as a file URI or, with `filename`, as a path
+        const char* pictureKey;     // the picture, as a file URI or, with `filename`, as a path
         const char* darkPictureKey; // the picture in dark mode; may be null
         const char* optionsKey;
         bool filename;
