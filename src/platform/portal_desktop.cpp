@@ -47,7 +47,10 @@ void PortalDesktop::setWallpaper(const QString& file, const DesktopScreen&) {
     if (!picture.open(QIODevice::ReadOnly))
         throw SystemError(picture.errorString());
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    // A connection of our own: the shared one delivers signals only through the main thread's
+    // event loop, which stays blocked while we wait.
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("halvea-portal"));
     if (!bus.isConnected())
         throw NoteError(QStringLiteral("Zum Setzen des Hintergrundbilds fehlt der Sitzungsbus."));
     const QString token = QStringLiteral("halvea%1")
@@ -59,13 +62,16 @@ void PortalDesktop::setWallpaper(const QString& file, const DesktopScreen&) {
     thread.start();
     auto* answer = new PortalAnswer;
     answer->moveToThread(&thread);
+    QStringList requests;
     const auto listen = [&](const QString& request) {
+        requests << request;
         bus.connect(portalService, request, requestInterface, QStringLiteral("Response"), answer,
                     SLOT(response(uint, QVariantMap)));
     };
     const auto finish = [&] {
-        bus.disconnect(portalService, QString(), requestInterface, QStringLiteral("Response"),
-                       answer, SLOT(response(uint, QVariantMap)));
+        for (const QString& request : std::as_const(requests))
+            bus.disconnect(portalService, request, requestInterface, QStringLiteral("Response"),
+                           answer, SLOT(response(uint, QVariantMap)));
         thread.quit();
         thread.wait();
         delete answer;

@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 
 namespace {
 
@@ -67,45 +66,13 @@ private:
     std::unique_ptr<QJSEngine> engine_;
 };
 
-// Serves the fake from a thread and a bus connection of its own, so that the blocking calls of
-// the code under test travel over the real bus.
-class FakeShellHost {
-public:
-    FakeShellHost()
-        : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                             QStringLiteral("fake-plasmashell"))) {
-        shell_ = new FakePlasmaShell;
-        shell_->moveToThread(&thread_);
-        thread_.start();
-        registered = bus_.registerObject(QStringLiteral("/PlasmaShell"), shell_,
-                                         QDBusConnection::ExportAllSlots) &&
-                     bus_.registerService(QStringLiteral("org.kde.plasmashell"));
-    }
-    ~FakeShellHost() {
-        bus_.unregisterService(QStringLiteral("org.kde.plasmashell"));
-        bus_.unregisterObject(QStringLiteral("/PlasmaShell"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-plasmashell"));
-        QMetaObject::invokeMethod(
-            shell_, [this] { delete shell_; }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
+using FakeShellHost = ServiceHost<FakePlasmaShell>;
 
-    // Each desktop: screen, plugin, and its configuration by "group/key".
-    QJsonArray desktops() const {
-        QString state;
-        QMetaObject::invokeMethod(shell_, "desktopState", Qt::BlockingQueuedConnection,
-                                  Q_RETURN_ARG(QString, state));
-        return QJsonDocument::fromJson(state.toUtf8()).array();
-    }
-
-    bool registered = false;
-
-private:
-    QDBusConnection bus_;
-    QThread thread_;
-    FakePlasmaShell* shell_ = nullptr;
-};
+// Each desktop: screen, plugin, and its configuration by "group/key".
+QJsonArray desktopsOf(FakeShellHost& host) {
+    const QString state = host.call([&] { return host.service()->desktopState(); });
+    return QJsonDocument::fromJson(state.toUtf8()).array();
+}
 
 const QString imageKey = QStringLiteral("Wallpaper/org.kde.image/General/Image");
 const QString fillKey = QStringLiteral("Wallpaper/org.kde.image/General/FillMode");
@@ -114,7 +81,8 @@ class PlasmaDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_COMPONENT(QDBusConnection::sessionBus().isConnected(), "D-Bus session bus");
-        host = std::make_unique<FakeShellHost>();
+        host = std::make_unique<FakeShellHost>(QStringLiteral("org.kde.plasmashell"),
+                                               QStringLiteral("/PlasmaShell"));
         ASSERT_TRUE(host->registered);
     }
 
@@ -127,7 +95,7 @@ TEST_F(PlasmaDesktopTest, SetsTheFileOnTheDesktopsOfThatScreenOnly) {
     const QString file = QStringLiteral("/home/anna/Bilder/Herbst am See.jpg");
     desktop.setWallpaper(file, second);
 
-    const QJsonArray desktops = host->desktops();
+    const QJsonArray desktops = desktopsOf(*host);
     ASSERT_EQ(desktops.size(), 4);
     for (const QJsonValue& value : desktops) {
         const QJsonObject d = value.toObject();
@@ -152,7 +120,7 @@ TEST_F(PlasmaDesktopTest, FindsTheScreenByNumberWhenTheGeometryIsUnknown) {
     const DesktopScreen first{QStringLiteral("offscreen"), {}, {800, 600}, 0};
     EXPECT_EQ(desktop.wallpaper(first), std::nullopt); // still the colour plugin
     desktop.setWallpaper(QStringLiteral("/tmp/eins.png"), first);
-    const QJsonArray desktops = host->desktops();
+    const QJsonArray desktops = desktopsOf(*host);
     EXPECT_EQ(desktops.at(0)[QStringLiteral("config")][imageKey].toString(),
               QStringLiteral("file:///tmp/eins.png"));
     EXPECT_TRUE(desktops.at(1)[QStringLiteral("config")].toObject().isEmpty());
@@ -169,7 +137,7 @@ TEST_F(PlasmaDesktopTest, APathCannotChangeTheScript) {
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         desktop.setWallpaper(path, second);
-        const QJsonArray desktops = host->desktops();
+        const QJsonArray desktops = desktopsOf(*host);
         ASSERT_EQ(desktops.size(), 4);
         EXPECT_TRUE(desktops.at(0)[QStringLiteral("config")].toObject().isEmpty());
         const QString image = desktops.at(1)[QStringLiteral("config")][imageKey].toString();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -49,4 +51,58 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
 inline QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Serves a stand-in D-Bus service from a thread and a bus connection of its own, so that the
+// blocking calls of the code under test travel over the real session bus.
+template <typename Service> class ServiceHost {
+public:
+    ServiceHost(const QString& name, const QString& path)
+        : name_(name), path_(path),
+          bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                             QStringLiteral("stand-in ") + name)) {
+        service_ = new Service;
+        service_->moveToThread(&thread_);
+        thread_.start();
+        registered = bus_.registerObject(path, service_, QDBusConnection::ExportAllSlots) &&
+                     bus_.registerService(name);
+    }
+    ~ServiceHost() {
+        bus_.unregisterService(name_);
+        bus_.unregisterObject(path_);
+        QDBusConnection::disconnectFromBus(QStringLiteral("stand-in ") + name_);
+        call([this] { delete service_; });
+        thread_.quit();
+        thread_.wait();
+    }
+    ServiceHost(const ServiceHost&) = delete;
+    ServiceHost& operator=(const ServiceHost&) = delete;
+
+    // Runs f on the service's thread and returns its result.
+    template <typename F> auto call(F f) {
+        using R = decltype(f());
+        if constexpr (std::is_void_v<R>) {
+            QMetaObject::invokeMethod(service_, f, Qt::BlockingQueuedConnection);
+        } else {
+            R result{};
+            QMetaObject::invokeMethod(
+                service_, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+            return result;
+        }
+    }
+
+    Service* service() const { return service_; }
+    bool registered = false;
+
+private:
+    QString name_;
+    QString path_;
+    QDBusConnection bus_;
+    QThread thread_;
+    Service* service_ = nullptr;
+};
+
+// Readable failure messages for Qt text.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << text.toStdString();
 }
