@@ -118,11 +118,17 @@ private:
 // The xdg-desktop-portal Wallpaper interface; the picture goes as an open file descriptor.
 class PortalDesktop : public ScreenListDesktop {
 public:
+    // The bus must be a connection of its own: the shared session connection delivers signals
+    // only through the main thread's event loop, which stays blocked while the portal answers.
+    explicit PortalDesktop(QDBusConnection bus = QDBusConnection::connectToBus(
+                               QDBusConnection::SessionBus, QStringLiteral("halvea-portal")));
+
     void setWallpaper(const QString& file, const DesktopScreen& screen) override;
     using Desktop::setWallpaper;
     std::optional<QUrl> wallpaper(const DesktopScreen& screen) const override;
     bool setsSingleScreens() const override { return false; }
 
 private:
+    QDBusConnection bus_;
     QString lastSet_;
 };

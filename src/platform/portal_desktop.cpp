@@ -41,16 +41,15 @@ QString senderPart(const QDBusConnection& bus) {
 
 } // namespace
 
+PortalDesktop::PortalDesktop(QDBusConnection bus) : bus_(std::move(bus)) {}
+
 void PortalDesktop::setWallpaper(const QString& file, const DesktopScreen&) {
     const QString path = QFileInfo(file).absoluteFilePath();
     QFile picture(path);
     if (!picture.open(QIODevice::ReadOnly))
         throw SystemError(picture.errorString());
 
-    // A connection of our own: the shared one delivers signals only through the main thread's
-    // event loop, which stays blocked while we wait.
-    QDBusConnection bus =
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("halvea-portal"));
+    QDBusConnection bus = bus_;
     if (!bus.isConnected())
         throw NoteError(QStringLiteral("Zum Setzen des Hintergrundbilds fehlt der Sitzungsbus."));
     const QString token = QStringLiteral("halvea%1")

@@ -80,20 +80,22 @@ const QString fillKey = QStringLiteral("Wallpaper/org.kde.image/General/FillMode
 class PlasmaDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        REQUIRE_COMPONENT(QDBusConnection::sessionBus().isConnected(), "D-Bus session bus");
-        host = std::make_unique<FakeShellHost>(QStringLiteral("org.kde.plasmashell"),
+        REQUIRE_COMPONENT(bus.running(), "dbus-daemon");
+        host = std::make_unique<FakeShellHost>(bus, QStringLiteral("org.kde.plasmashell"),
                                                QStringLiteral("/PlasmaShell"));
         ASSERT_TRUE(host->registered);
+        desktop = std::make_unique<PlasmaDesktop>(bus.connect());
     }
 
+    PrivateBus bus;
     std::unique_ptr<FakeShellHost> host;
-    PlasmaDesktop desktop;
+    std::unique_ptr<PlasmaDesktop> desktop;
     DesktopScreen second{QStringLiteral("HDMI-1"), {1920, 0, 2560, 1440}, {5120, 2880}, 1};
 };
 
 TEST_F(PlasmaDesktopTest, SetsTheFileOnTheDesktopsOfThatScreenOnly) {
     const QString file = QStringLiteral("/home/anna/Bilder/Herbst am See.jpg");
-    desktop.setWallpaper(file, second);
+    desktop->setWallpaper(file, second);
 
     const QJsonArray desktops = desktopsOf(*host);
     ASSERT_EQ(desktops.size(), 4);
@@ -112,19 +114,19 @@ TEST_F(PlasmaDesktopTest, SetsTheFileOnTheDesktopsOfThatScreenOnly) {
             EXPECT_TRUE(config.isEmpty());
         }
     }
-    EXPECT_EQ(desktop.wallpaper(second), QUrl::fromLocalFile(file));
-    EXPECT_TRUE(desktop.setsSingleScreens());
+    EXPECT_EQ(desktop->wallpaper(second), QUrl::fromLocalFile(file));
+    EXPECT_TRUE(desktop->setsSingleScreens());
 }
 
 TEST_F(PlasmaDesktopTest, FindsTheScreenByNumberWhenTheGeometryIsUnknown) {
     const DesktopScreen first{QStringLiteral("offscreen"), {}, {800, 600}, 0};
-    EXPECT_EQ(desktop.wallpaper(first), std::nullopt); // still the colour plugin
-    desktop.setWallpaper(QStringLiteral("/tmp/eins.png"), first);
+    EXPECT_EQ(desktop->wallpaper(first), std::nullopt); // still the colour plugin
+    desktop->setWallpaper(QStringLiteral("/tmp/eins.png"), first);
     const QJsonArray desktops = desktopsOf(*host);
     EXPECT_EQ(desktops.at(0)[QStringLiteral("config")][imageKey].toString(),
               QStringLiteral("file:///tmp/eins.png"));
     EXPECT_TRUE(desktops.at(1)[QStringLiteral("config")].toObject().isEmpty());
-    EXPECT_EQ(desktop.wallpaper(first), QUrl::fromLocalFile(QStringLiteral("/tmp/eins.png")));
+    EXPECT_EQ(desktop->wallpaper(first), QUrl::fromLocalFile(QStringLiteral("/tmp/eins.png")));
 }
 
 TEST_F(PlasmaDesktopTest, APathCannotChangeTheScript) {
@@ -136,41 +138,42 @@ TEST_F(PlasmaDesktopTest, APathCannotChangeTheScript) {
     };
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
-        desktop.setWallpaper(path, second);
+        desktop->setWallpaper(path, second);
         const QJsonArray desktops = desktopsOf(*host);
         ASSERT_EQ(desktops.size(), 4);
         EXPECT_TRUE(desktops.at(0)[QStringLiteral("config")].toObject().isEmpty());
         const QString image = desktops.at(1)[QStringLiteral("config")][imageKey].toString();
         EXPECT_EQ(QUrl(image).toLocalFile(), path);
-        EXPECT_EQ(desktop.wallpaper(second), QUrl::fromLocalFile(path));
+        EXPECT_EQ(desktop->wallpaper(second), QUrl::fromLocalFile(path));
     }
 }
 
 TEST_F(PlasmaDesktopTest, AScreenWithoutDesktopIsRefused) {
     const DesktopScreen unknown{QStringLiteral("DP-9"), {5000, 0, 800, 600}, {800, 600}, 7};
     try {
-        desktop.setWallpaper(QStringLiteral("/tmp/a.jpg"), unknown);
+        desktop->setWallpaper(QStringLiteral("/tmp/a.jpg"), unknown);
         FAIL() << "no failure";
     } catch (const SystemError& error) {
         EXPECT_TRUE(error.description.contains(
             QStringLiteral("Kein Plasma-Schreibtisch auf diesem Bildschirm.")))
             << error.description.toStdString();
     }
-    EXPECT_EQ(desktop.wallpaper(unknown), std::nullopt);
+    EXPECT_EQ(desktop->wallpaper(unknown), std::nullopt);
 }
 
 TEST(PlasmaDesktop, WithoutThePlasmaShellTheFailureNamesIt) {
-    REQUIRE_COMPONENT(QDBusConnection::sessionBus().isConnected(), "D-Bus session bus");
-    PlasmaDesktop desktop;
+    PrivateBus bus;
+    REQUIRE_COMPONENT(bus.running(), "dbus-daemon");
+    auto desktop = std::make_unique<PlasmaDesktop>(bus.connect());
     const DesktopScreen screen{QStringLiteral("DP-1"), {0, 0, 800, 600}, {800, 600}, 0};
     try {
-        desktop.setWallpaper(QStringLiteral("/tmp/a.jpg"), screen);
+        desktop->setWallpaper(QStringLiteral("/tmp/a.jpg"), screen);
         FAIL() << "no failure";
     } catch (const NoteError& error) {
         EXPECT_EQ(error.message, QStringLiteral("Zum Setzen des Hintergrundbilds fehlt die "
                                                 "Plasma-Shell (org.kde.plasmashell)."));
     }
-    EXPECT_EQ(desktop.wallpaper(screen), std::nullopt);
+    EXPECT_EQ(desktop->wallpaper(screen), std::nullopt);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -53,14 +55,54 @@ inline QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Serves a stand-in D-Bus service from a thread and a bus connection of its own, so that the
-// blocking calls of the code under test travel over the real session bus.
+// A D-Bus daemon of the test's own, so that the names a test registers never meet those of
+// tests running beside it.
+class PrivateBus {
+public:
+    PrivateBus() {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return;
+        process_.setProgram(daemon);
+        process_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
+                               QStringLiteral("--print-address")});
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start();
+        if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000))
+            address = QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        for (const QString& name : std::as_const(names_))
+            QDBusConnection::disconnectFromBus(name);
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    bool running() const { return !address.isEmpty(); }
+
+    // A new connection to this daemon.
+    QDBusConnection connect() {
+        static int count = 0;
+        const QString name = QStringLiteral("private bus connection %1").arg(++count);
+        names_ << name;
+        return QDBusConnection::connectToBus(address, name);
+    }
+
+    QString address;
+
+private:
+    QProcess process_;
+    QStringList names_;
+};
+
+// Serves a stand-in D-Bus service from a thread and a connection of its own, so that the
+// blocking calls of the code under test travel over the bus.
 template <typename Service> class ServiceHost {
 public:
-    ServiceHost(const QString& name, const QString& path)
-        : name_(name), path_(path),
-          bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                             QStringLiteral("stand-in ") + name)) {
+    ServiceHost(PrivateBus& bus, const QString& name, const QString& path)
+        : name_(name), path_(path), bus_(bus.connect()) {
         service_ = new Service;
         service_->moveToThread(&thread_);
         thread_.start();
@@ -70,7 +112,6 @@ public:
     ~ServiceHost() {
         bus_.unregisterService(name_);
         bus_.unregisterObject(path_);
-        QDBusConnection::disconnectFromBus(QStringLiteral("stand-in ") + name_);
         call([this] { delete service_; });
         thread_.quit();
         thread_.wait();

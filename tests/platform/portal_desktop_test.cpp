@@ -54,33 +54,36 @@ const DesktopScreen screen{QStringLiteral("DP-1"), {0, 0, 1920, 1080}, {1920, 10
 class PortalDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        REQUIRE_COMPONENT(QDBusConnection::sessionBus().isConnected(), "D-Bus session bus");
-        REQUIRE_COMPONENT(QDBusConnection::sessionBus().connectionCapabilities() &
+        REQUIRE_COMPONENT(bus.running(), "dbus-daemon");
+        QDBusConnection client = bus.connect();
+        REQUIRE_COMPONENT(client.connectionCapabilities() &
                               QDBusConnection::UnixFileDescriptorPassing,
-                          "file descriptor passing on the session bus");
+                          "file descriptor passing on D-Bus");
+        desktop = std::make_unique<PortalDesktop>(client);
         ASSERT_TRUE(folder.isValid());
         writeFile(file, "picture bytes");
     }
 
+    PrivateBus bus;
     QTemporaryDir folder;
     QString file = folder.filePath(QStringLiteral("Anna's \"Bild\".jpg"));
-    PortalDesktop desktop;
+    std::unique_ptr<PortalDesktop> desktop;
 };
 
 TEST_F(PortalDesktopTest, HandsThePictureOverAndWaitsForTheAnswer) {
-    PortalHost portal(QStringLiteral("org.freedesktop.portal.Desktop"),
+    PortalHost portal(bus, QStringLiteral("org.freedesktop.portal.Desktop"),
                       QStringLiteral("/org/freedesktop/portal/desktop"));
     ASSERT_TRUE(portal.registered);
-    EXPECT_EQ(desktop.wallpaper(screen), std::nullopt);
+    EXPECT_EQ(desktop->wallpaper(screen), std::nullopt);
 
-    desktop.setWallpaper(file, screen);
+    desktop->setWallpaper(file, screen);
 
     EXPECT_EQ(portal.call([&] { return portal.service()->received; }), "picture bytes");
     const QVariantMap options = portal.call([&] { return portal.service()->options; });
     EXPECT_EQ(options.value(QStringLiteral("show-preview")), QVariant(false));
     EXPECT_EQ(options.value(QStringLiteral("set-on")), QVariant(QStringLiteral("background")));
-    EXPECT_EQ(desktop.wallpaper(screen), QUrl::fromLocalFile(file));
-    EXPECT_FALSE(desktop.setsSingleScreens());
+    EXPECT_EQ(desktop->wallpaper(screen), QUrl::fromLocalFile(file));
+    EXPECT_FALSE(desktop->setsSingleScreens());
 }
 
 TEST_F(PortalDesktopTest, ARefusalIsAFailure) {
@@ -93,7 +96,7 @@ TEST_F(PortalDesktopTest, ARefusalIsAFailure) {
         {1, true, QStringLiteral("Das Setzen des Hintergrundbilds wurde abgebrochen.")},
         {2, false, QStringLiteral("Die Desktop-Schnittstelle hat das Hintergrundbild abgelehnt.")},
     };
-    PortalHost portal(QStringLiteral("org.freedesktop.portal.Desktop"),
+    PortalHost portal(bus, QStringLiteral("org.freedesktop.portal.Desktop"),
                       QStringLiteral("/org/freedesktop/portal/desktop"));
     ASSERT_TRUE(portal.registered);
     for (const Case& c : cases) {
@@ -101,7 +104,7 @@ TEST_F(PortalDesktopTest, ARefusalIsAFailure) {
         portal.call([&] { portal.service()->code = c.code; });
         QString text;
         try {
-            desktop.setWallpaper(file, screen);
+            desktop->setWallpaper(file, screen);
         } catch (const NoteError& error) {
             EXPECT_TRUE(c.note);
             text = error.message;
@@ -110,13 +113,13 @@ TEST_F(PortalDesktopTest, ARefusalIsAFailure) {
             text = error.description;
         }
         EXPECT_EQ(text, c.text);
-        EXPECT_EQ(desktop.wallpaper(screen), std::nullopt);
+        EXPECT_EQ(desktop->wallpaper(screen), std::nullopt);
     }
 }
 
 TEST_F(PortalDesktopTest, WithoutThePortalTheFailureNamesIt) {
     try {
-        desktop.setWallpaper(file, screen);
+        desktop->setWallpaper(file, screen);
         FAIL() << "no failure";
     } catch (const NoteError& error) {
         EXPECT_EQ(error.message,
