@@ -25,19 +25,28 @@ QString monitorOf(const DesktopScreen& screen) {
            (screen.name.isEmpty() ? QString::number(screen.index) : screen.name);
 }
 
-// Every last-image property of the screen's monitor (one per workspace and X screen).
+// Every last-image property of the screen's monitor (one per workspace and X screen): under
+// the output's name, else under the monitor's number.
 QStringList lastImages(const QString& program, const DesktopScreen& screen) {
-    const QString listing = QString::fromUtf8(
-        ExternalProgram::check(program, {QStringLiteral("-c"), channel, QStringLiteral("-l")}));
-    const QRegularExpression pattern(
-        QStringLiteral("^/backdrop/screen[0-9]+/%1/workspace[0-9]+/last-image$")
-            .arg(QRegularExpression::escape(monitorOf(screen))));
-    QStringList found;
-    for (const QString& line : listing.split(u'\n', Qt::SkipEmptyParts)) {
-        if (pattern.match(line.trimmed()).hasMatch())
-            found << line.trimmed();
+    const QStringList listing =
+        QString::fromUtf8(
+            ExternalProgram::check(program, {QStringLiteral("-c"), channel, QStringLiteral("-l")}))
+            .split(u'\n', Qt::SkipEmptyParts);
+    const QStringList monitors = {monitorOf(screen),
+                                  QStringLiteral("monitor") + QString::number(screen.index)};
+    for (const QString& monitor : monitors) {
+        const QRegularExpression pattern(
+            QStringLiteral("^/backdrop/screen[0-9]+/%1/workspace[0-9]+/last-image$")
+                .arg(QRegularExpression::escape(monitor)));
+        QStringList found;
+        for (const QString& line : listing) {
+            if (pattern.match(line.trimmed()).hasMatch())
+                found << line.trimmed();
+        }
+        if (!found.isEmpty())
+            return found;
     }
-    return found;
+    return {};
 }
 
 } // namespace

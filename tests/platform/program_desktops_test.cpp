@@ -130,6 +130,20 @@ TEST(XfceDesktop, CreatesTheLastImageWhenTheMonitorHasNone) {
     EXPECT_EQ(desktop.wallpaper(hdmi1), std::nullopt);
 }
 
+TEST(XfceDesktop, OlderVersionsNumberTheMonitors) {
+    StandIns programs;
+    programs.add(QStringLiteral("xfconf-query"),
+                 "[ \"$3\" = -l ] && printf '%s\\n' "
+                 "/backdrop/screen0/monitor0/workspace0/last-image "
+                 "/backdrop/screen0/monitor1/workspace0/last-image\nexit 0");
+    XfceDesktop desktop;
+    desktop.setWallpaper(picture, hdmi1);
+    const QString w0 = QStringLiteral("/backdrop/screen0/monitor1/workspace0");
+    const QList<QStringList> expected = {xfconf({QStringLiteral("-l")}), setStyle(w0),
+                                         setImage(w0, picture)};
+    EXPECT_EQ(programs.calls(QStringLiteral("xfconf-query")), expected);
+}
+
 TEST(XfceDesktop, ReadsTheFirstLastImageBack) {
     StandIns programs;
     programs.add(QStringLiteral("xfconf-query"), xfceListing);
