@@ -76,7 +76,8 @@ void GSettingsDesktop::setWallpaper(const QString& file, const DesktopScreen&) {
     GSettingsBackend* backend = g_settings_backend_get_default();
     const bool inMemory = backend && QByteArray(G_OBJECT_TYPE_NAME(backend)) ==
                                          QByteArrayLiteral("GMemorySettingsBackend");
-    g_object_unref(backend);
+    if (backend)
+        g_object_unref(backend);
     if (inMemory)
         throw NoteError(QStringLiteral("Zum Setzen des Hintergrundbilds fehlt das dconf-Modul von "
                                        "GSettings (dconf-gsettings-backend)."));
@@ -85,13 +86,13 @@ void GSettingsDesktop::setWallpaper(const QString& file, const DesktopScreen&) {
     const QByteArray picture =
         keys_.filename ? absolute.toUtf8() : QUrl::fromLocalFile(absolute).toEncoded();
     Settings settings(g_settings_new_full(schema.p, nullptr, nullptr));
-    // Changes are applied together, so the desktop never shows the picture with old options.
     const bool dark =
         keys_.darkPictureKey && g_settings_schema_has_key(schema.p, keys_.darkPictureKey);
     checkWritable(settings.p, keys_.optionsKey);
     checkWritable(settings.p, keys_.pictureKey);
     if (dark)
         checkWritable(settings.p, keys_.darkPictureKey);
+    // Changes are applied together, so the desktop never shows the picture with old options.
     g_settings_delay(settings.p);
     g_settings_set_string(settings.p, keys_.optionsKey, "zoom");
     g_settings_set_string(settings.p, keys_.pictureKey, picture.constData());
