@@ -1,8 +1,17 @@
 #include "topic.h"
 
+#include "image_classifier.h"
+#include "photo.h"
 #include "scene_ideas.h"
 
+#include <QStringList>
+#include <exception>
+
 namespace {
+constexpr int classifyEdge = 512;
+constexpr double classifyMinimumConfidence = 0.22;
+constexpr qsizetype classifyLabelLimit = 9;
+
 Topic::World entry(QString category, const QString& words, QString notes, QList<QString> ideas) {
     return Topic::World{std::move(category), words.split(QLatin1Char('|')), std::move(notes),
                         std::move(ideas)};
@@ -174,6 +183,25 @@ QList<SceneIdea> deck(const QString& text) {
     for (const QString& idea : found ? found->ideas : fallbackIdeas())
         ideas.append(SceneIdeas::make(idea));
     return ideas;
+}
+
+QString classify(const QByteArray& bytes, const ImageClassifier& classifier) {
+    QImage image;
+    try {
+        image = Photo::decode(bytes, classifyEdge, Photo::fileLimit);
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (image.isNull())
+        return {};
+    QStringList kept;
+    for (const ImageLabel& label : classifier.classify(image)) {
+        if (kept.size() == classifyLabelLimit)
+            break;
+        if (label.confidence > classifyMinimumConfidence)
+            kept.append(QString(label.identifier).replace(QLatin1Char('_'), QLatin1Char(' ')));
+    }
+    return kept.join(QLatin1Char(' '));
 }
 
 } // namespace Topic

@@ -31,4 +31,7 @@ const QList<QString>& groups();
 std::optional<World> world(const QString& text);
 // Never empty: the matching world's ideas, else the fallback ideas.
 QList<SceneIdea> deck(const QString& text);
+// The confident image labels of the picture, joined by blanks, to be searched with `world`;
+// empty when the bytes do not decode. Safe to run on any thread.
+QString classify(const QByteArray& bytes, const ImageClassifier& classifier);
 } // namespace Topic
