@@ -1,7 +1,9 @@
 #pragma once
 
 #include "http_transport.h"
+#include "model/art_input.h"
 #include "model/collection_state.h"
+#include "model/files.h"
 #include "model/preferences.h"
 
 #include <QByteArray>
@@ -32,6 +34,12 @@ std::optional<int> retryAfter(const QByteArray& value);
 // redirect ever followed, no proxy for 127.0.0.1. Throws TransportError when no complete reply
 // arrives; an HTTP error status is a reply.
 QCoro::Task<HttpReply> send(HttpRequest request, SendLimits limits = {});
+
+// One planned creation as a ready request for the service that must make it: checks the guide,
+// the mix and the extra references, and re-encodes the pictures that travel along.
+HttpRequest makeRequest(const Direction& direction, const ArtInput& input, int index,
+                        const Preferences& prefs, double ratio, const Files& files,
+                        const QString& key);
 
 // The OpenAI image request (an edit with a reference, else a generation); Google goes to
 // GeminiImages::request, the local server is refused. `boundary` fixes the multipart boundary;
