@@ -84,6 +84,26 @@ TEST(Sender, ReturnsBodyAndStatusOfAnyHttpReply) {
     }
 }
 
+QCoro::Task<> viaTransport(HttpTransport* transport, HttpRequest request, HttpReply* out,
+                           bool* done) {
+    *out = co_await transport->send(std::move(request));
+    *done = true;
+}
+
+TEST(Sender, IsTheApplicationsTransport) {
+    FakeHttpServer server;
+    server.play(FakeHttpServer::Reply::with(201, "made"));
+    NetworkTransport network;
+    HttpReply out;
+    bool done = false;
+    auto task = viaTransport(&network, post(server.url()), &out, &done);
+    QEventLoop loop;
+    for (int i = 0; i < 100 && !done; ++i)
+        loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(out, (HttpReply{"made", 201, std::nullopt}));
+}
+
 TEST(Sender, SendsTheRequestAsBuilt) {
     FakeHttpServer server;
     server.play(FakeHttpServer::Reply::with(200, "ok", {{"Set-Cookie", "session=1"}}));
