@@ -1,9 +1,10 @@
 #include "services/image_api.h"
 #include "support/fake_http_server.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkProxy>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
@@ -29,18 +30,21 @@ QCoro::Task<> deliver(HttpRequest request, ImageAPI::SendLimits limits, Outcome*
     *done = true;
 }
 
+// Runs the event loop until `done`, at most five seconds.
+void waitFor(const bool& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_TRUE(done) << "the sender never finished";
+}
+
 // Sends with limits short enough for a test and waits for the outcome.
 Outcome run(HttpRequest request, ImageAPI::SendLimits limits = {.minimumTotal = 3s}) {
     Outcome outcome = TransportError(TransportError::Kind::other);
     bool done = false;
     auto task = deliver(std::move(request), limits, &outcome, &done);
-    QEventLoop loop;
-    QTimer guard;
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    guard.start(5000);
-    while (!done && guard.isActive())
-        loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_TRUE(done) << "the sender never finished";
+    waitFor(done);
     return outcome;
 }
 
@@ -97,10 +101,7 @@ TEST(Sender, IsTheApplicationsTransport) {
     HttpReply out;
     bool done = false;
     auto task = viaTransport(&network, post(server.url()), &out, &done);
-    QEventLoop loop;
-    for (int i = 0; i < 100 && !done; ++i)
-        loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
-    ASSERT_TRUE(done);
+    waitFor(done);
     EXPECT_EQ(out, (HttpReply{"made", 201, std::nullopt}));
 }
 
