@@ -8,6 +8,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace ImageAPI {
@@ -19,7 +20,7 @@ using Kind = TransportError::Kind;
 bool brokeOff(QNetworkReply::NetworkError error) {
     const int code = error;
     return (code >= 1 && code <= 199 && error != QNetworkReply::ProxyAuthenticationRequiredError) ||
-           error == QNetworkReply::ProtocolFailure;
+           error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ContentReSendError;
 }
 
 Kind kindOf(QNetworkReply::NetworkError error) {
@@ -27,6 +28,7 @@ Kind kindOf(QNetworkReply::NetworkError error) {
     case QNetworkReply::ConnectionRefusedError:
         return Kind::refused;
     case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError:
         return Kind::cutOff;
     case QNetworkReply::HostNotFoundError:
         return Kind::hostNotFound;
@@ -55,6 +57,35 @@ Kind kindOf(QNetworkReply::NetworkError error) {
     return Kind::other;
 }
 
+// A body that can be read once only. Qt quietly sends a request again when the connection closes
+// before the status line; a paid request may already be at work on the other side, so that
+// second attempt must fail instead.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes, QObject* parent)
+        : QIODevice(parent), data(std::move(bytes)) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override {
+        return data.size() - at + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* out, qint64 most) override {
+        const qint64 count = std::min<qint64>(most, data.size() - at);
+        std::memcpy(out, data.constData() + at, static_cast<std::size_t>(count));
+        at += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data;
+    qint64 at = 0;
+};
+
 QNetworkRequest networkRequest(const HttpRequest& request) {
     QNetworkRequest out(request.url);
     out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -64,8 +95,11 @@ QNetworkRequest networkRequest(const HttpRequest& request) {
     out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     out.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    out.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     for (const auto& [name, value] : request.headers)
         out.setRawHeader(name, value);
+    if (!request.body.isEmpty())
+        out.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
     return out;
 }
 } // namespace
@@ -107,10 +141,11 @@ QCoro::Task<HttpReply> send(HttpRequest request, SendLimits limits) {
 
     const QNetworkRequest outgoing = networkRequest(request);
     QNetworkReply* reply = nullptr;
-    if (request.method == "GET" && request.body.isEmpty())
-        reply = manager.get(outgoing);
+    if (request.body.isEmpty())
+        reply = manager.sendCustomRequest(outgoing, request.method);
     else
-        reply = manager.sendCustomRequest(outgoing, request.method, request.body);
+        reply = manager.sendCustomRequest(outgoing, request.method,
+                                          new OneShotBody(request.body, &manager));
 
     bool timedOut = false;
     const auto expire = [&timedOut, reply] {

@@ -122,6 +122,35 @@ TEST(Sender, SendsTheRequestAsBuilt) {
     }
 }
 
+TEST(Sender, UploadsALargeBodyWhole) {
+    FakeHttpServer server;
+    server.play(FakeHttpServer::Reply::with(200, "ok"));
+    HttpRequest request = post(server.url());
+    request.body = QByteArray(8 * 1024 * 1024, 'j') + "end";
+    const Outcome outcome = run(request);
+    ASSERT_TRUE(reply(outcome));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].header("Content-Length"),
+              QByteArray::number(request.body.size()));
+    EXPECT_TRUE(server.requests()[0].body == request.body);
+}
+
+TEST(Sender, SendsABodilessGet) {
+    FakeHttpServer server;
+    server.play(FakeHttpServer::Reply::with(200, R"({"done":false})"));
+    HttpRequest request;
+    request.url = server.url(QStringLiteral("/v1beta/batches/abc"));
+    request.headers = {{"x-goog-api-key", "AIzaTestKey0123456789"}};
+    request.timeout = 2s;
+    const Outcome outcome = run(request);
+    ASSERT_TRUE(reply(outcome));
+    EXPECT_EQ(reply(outcome)->body, R"({"done":false})");
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].method, "GET");
+    EXPECT_EQ(server.requests()[0].target, "/v1beta/batches/abc");
+    EXPECT_TRUE(server.requests()[0].body.isEmpty());
+}
+
 TEST(Sender, KeepsTheKeyOutOfTheAddress) {
     FakeHttpServer server;
     server.play(FakeHttpServer::Reply::with(200));
@@ -223,6 +252,9 @@ TEST(Sender, FailsWhenNoCompleteReplyArrives) {
             request.timeout = 300ms;
         const Outcome outcome = run(request);
         ASSERT_TRUE(failure(outcome)) << c.what;
+        // A request that may have reached the service is never sent a second time.
+        EXPECT_EQ(server.requests().size(), 1) << c.what;
+        EXPECT_EQ(server.connections(), 1) << c.what;
         EXPECT_EQ(failure(outcome)->kind, c.kind) << c.what;
         expectPlainDescription(*failure(outcome), request);
     }
