@@ -24,23 +24,7 @@ QByteArray readPicture(const Files& files, const Picture& picture) {
 
 // Pictures that travel beside the guide: at most 1280 pixels, JPEG of quality 90 on white.
 QByteArray sideJpeg(const QByteArray& bytes) {
-    const QImage image = Photo::decode(bytes, sideEdge, pictureLimit);
-    QImage flat = image;
-    if (image.hasAlphaChannel()) {
-        flat = QImage(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-    }
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, QByteArrayLiteral("jpeg"));
-    if (!writer.canWrite())
-        throw NoteError(QStringLiteral("Das Bild lässt sich nicht speichern."));
-    writer.setQuality(90);
-    if (!writer.write(flat) || buffer.data().size() > pictureLimit)
-        throw NoteError(QStringLiteral("Das Bild ist zu gross."));
-    return buffer.data();
+    return Photo::jpegOnWhite(Photo::decode(bytes, sideEdge, pictureLimit), 90);
 }
 
 template <typename Key> bool distinct(const QList<Picture>& pictures, Key key) {
