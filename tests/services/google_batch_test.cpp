@@ -13,15 +13,15 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString googleKey = QStringLiteral("AIzaSyTest0123456789abcdefghijkl");
-const QString noPicture = QStringLiteral(
-    "Google hat kein Bild für den Sparauftrag geliefert. Es wird kein Ersatzbild bestellt.");
-const QString unfit = QStringLiteral("Die Bildvorlage passt nicht in den Sparauftrag.");
+const std::string noPicture =
+    "Google hat kein Bild für den Sparauftrag geliefert. Es wird kein Ersatzbild bestellt.";
+const std::string unfit = "Die Bildvorlage passt nicht in den Sparauftrag.";
 
-QString failureOf(const std::function<void()>& call) {
+std::string failureOf(const std::function<void()>& call) {
     try {
         call();
     } catch (const NoteError& error) {
-        return error.message;
+        return error.message.toStdString();
     }
     return {};
 }
@@ -136,15 +136,14 @@ TEST(GoogleBatchStatus, ChecksTheNameBeforeItReachesTheAddress) {
         {QStringLiteral("Batches/abc"), false},
     };
     for (const auto& c : cases) {
-        const QString message = failureOf([&] { GoogleBatch::status(c.name, googleKey); });
-        EXPECT_EQ(message, c.valid ? QString() : QStringLiteral("Ungültiger Sparauftrag."))
-            << c.name.toStdString();
+        const std::string message = failureOf([&] { GoogleBatch::status(c.name, googleKey); });
+        EXPECT_EQ(message, c.valid ? "" : "Ungültiger Sparauftrag.") << c.name.toStdString();
     }
 
     for (const QString& key :
          {QStringLiteral("sk-test0123456789abcdef"), QStringLiteral("short"), QString()})
         EXPECT_EQ(failureOf([&] { GoogleBatch::status(QStringLiteral("batches/abc"), key); }),
-                  QStringLiteral("Ungültiger Sparauftrag."))
+                  "Ungültiger Sparauftrag.")
             << key.toStdString();
 }
 
@@ -168,14 +167,14 @@ TEST(GoogleBatchReply, ReadsOnlyAJsonObjectOfASuccessfulReply) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(failureOf([&] { GoogleBatch::reply(c.body, c.code); }),
-                  QStringLiteral("Google-Sparauftrag konnte nicht abgerufen werden (HTTP ") +
-                      QString::number(c.code) + QStringLiteral(")."))
+                  "Google-Sparauftrag konnte nicht abgerufen werden (HTTP " +
+                      std::to_string(c.code) + ").")
             << c.body.left(40).toStdString() << " " << c.code;
 }
 
 TEST(GoogleBatchReply, RefusesABodyOf110MiB) {
     EXPECT_EQ(failureOf([] { GoogleBatch::reply(objectOfSize(GoogleBatch::replyLimit), 200); }),
-              QStringLiteral("Google-Sparauftrag konnte nicht abgerufen werden (HTTP 200)."));
+              "Google-Sparauftrag konnte nicht abgerufen werden (HTTP 200).");
     EXPECT_NO_THROW(GoogleBatch::reply(objectOfSize(GoogleBatch::replyLimit - 1), 200));
 }
 
@@ -265,13 +264,13 @@ TEST(GoogleBatchResult, ReadsEveryStateAndResultShape) {
     };
     for (const auto& c : cases) {
         std::optional<QByteArray> got;
-        const QString message = failureOf([&] { got = GoogleBatch::result(c.operation); });
+        const std::string message = failureOf([&] { got = GoogleBatch::result(c.operation); });
         if (std::holds_alternative<Pending>(c.expected)) {
-            EXPECT_TRUE(message.isEmpty() && !got) << c.what;
+            EXPECT_TRUE(message.empty() && !got) << c.what;
         } else if (std::holds_alternative<Fails>(c.expected)) {
             EXPECT_EQ(message, noPicture) << c.what;
         } else {
-            ASSERT_TRUE(got.has_value()) << c.what << ": " << message.toStdString();
+            ASSERT_TRUE(got.has_value()) << c.what << ": " << message;
             EXPECT_EQ(*got, QByteArray(picture)) << c.what;
         }
     }
