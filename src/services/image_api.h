@@ -1,7 +1,9 @@
 #pragma once
 
 #include "http_transport.h"
+#include "model/art_input.h"
 #include "model/collection_state.h"
+#include "model/files.h"
 #include "model/preferences.h"
 
 #include <QByteArray>
@@ -33,6 +35,12 @@ std::optional<int> retryAfter(const QByteArray& value);
 // arrives; an HTTP error status is a reply.
 QCoro::Task<HttpReply> send(HttpRequest request, SendLimits limits = {});
 
+// One planned creation as a ready request for the service that must make it: checks the guide,
+// the mix and the extra references, and re-encodes the pictures that travel along.
+HttpRequest makeRequest(const Direction& direction, const ArtInput& input, int index,
+                        const Preferences& prefs, double ratio, const Files& files,
+                        const QString& key);
+
 // The OpenAI image request (an edit with a reference, else a generation); Google goes to
 // GeminiImages::request, the local server is refused. `boundary` fixes the multipart boundary;
 // empty means a fresh one.
@@ -40,8 +48,10 @@ HttpRequest request(const QString& key, const QString& text,
                     const std::optional<QByteArray>& reference, const Preferences& prefs,
                     double ratio, const QString& boundary = {});
 
-// The image bytes of an OpenAI reply, or a NoteError per status.
+// The image bytes of an OpenAI reply, ready to store, or a NoteError per status and content.
 QByteArray parse(const QByteArray& body, int code);
+// The same before the picture check: the decoded bytes the reply carries.
+QByteArray imageData(const QByteArray& body, int code);
 
 } // namespace ImageAPI
 

@@ -1,9 +1,10 @@
 #include "services/image_api.h"
 #include "support/fake_http_server.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkProxy>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
@@ -29,18 +30,21 @@ QCoro::Task<> deliver(HttpRequest request, ImageAPI::SendLimits limits, Outcome*
     *done = true;
 }
 
+// Runs the event loop until `done`, at most five seconds.
+void waitFor(const bool& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_TRUE(done) << "the sender never finished";
+}
+
 // Sends with limits short enough for a test and waits for the outcome.
-Outcome run(HttpRequest request, ImageAPI::SendLimits limits = {.minimumTotal = 2s}) {
+Outcome run(HttpRequest request, ImageAPI::SendLimits limits = {.minimumTotal = 3s}) {
     Outcome outcome = TransportError(TransportError::Kind::other);
     bool done = false;
     auto task = deliver(std::move(request), limits, &outcome, &done);
-    QEventLoop loop;
-    QTimer guard;
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    guard.start(5000);
-    while (!done && guard.isActive())
-        loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_TRUE(done) << "the sender never finished";
+    waitFor(done);
     return outcome;
 }
 
@@ -51,7 +55,8 @@ HttpRequest post(const QUrl& url) {
     request.headers = {{"Authorization", "Bearer sk-test-0123456789abcdef"},
                        {"Content-Type", "application/json"}};
     request.body = R"({"prompt":"a lighthouse"})";
-    request.timeout = 400ms;
+    // Generous for answers that come; the silent case shortens it.
+    request.timeout = 2s;
     return request;
 }
 
@@ -81,6 +86,23 @@ TEST(Sender, ReturnsBodyAndStatusOfAnyHttpReply) {
         ASSERT_TRUE(reply(outcome)) << c.status;
         EXPECT_EQ(*reply(outcome), (HttpReply{c.body, c.status, std::nullopt}));
     }
+}
+
+QCoro::Task<> viaTransport(HttpTransport* transport, HttpRequest request, HttpReply* out,
+                           bool* done) {
+    *out = co_await transport->send(std::move(request));
+    *done = true;
+}
+
+TEST(Sender, IsTheApplicationsTransport) {
+    FakeHttpServer server;
+    server.play(FakeHttpServer::Reply::with(201, "made"));
+    NetworkTransport network;
+    HttpReply out;
+    bool done = false;
+    auto task = viaTransport(&network, post(server.url()), &out, &done);
+    waitFor(done);
+    EXPECT_EQ(out, (HttpReply{"made", 201, std::nullopt}));
 }
 
 TEST(Sender, SendsTheRequestAsBuilt) {
@@ -196,7 +218,9 @@ TEST(Sender, FailsWhenNoCompleteReplyArrives) {
     for (const auto& c : cases) {
         FakeHttpServer server;
         server.play(c.reply);
-        const HttpRequest request = post(server.url(QStringLiteral("/secret-path")));
+        HttpRequest request = post(server.url(QStringLiteral("/secret-path")));
+        if (c.reply.mode == FakeHttpServer::Reply::Mode::silent)
+            request.timeout = 300ms;
         const Outcome outcome = run(request);
         ASSERT_TRUE(failure(outcome)) << c.what;
         EXPECT_EQ(failure(outcome)->kind, c.kind) << c.what;
@@ -217,15 +241,27 @@ TEST(Sender, FailsOnARefusedPort) {
     expectPlainDescription(*failure(outcome), request);
 }
 
-TEST(Sender, EndsAnExchangeThatOutlastsTheTotalLimit) {
-    FakeHttpServer server;
-    // Never idle long enough for the idle limit, but far too slow for the whole.
-    server.play(FakeHttpServer::Reply::trickle(200, QByteArray(200, 'x'), 20ms));
-    HttpRequest request = post(server.url());
-    request.timeout = 300ms;
-    const Outcome outcome = run(request, {.minimumTotal = 600ms});
-    ASSERT_TRUE(failure(outcome));
-    EXPECT_EQ(failure(outcome)->kind, TransportError::Kind::timedOut);
+TEST(Sender, IdleLimitCountsSilenceAndTotalLimitTheWhole) {
+    // About 600 ms in all, but never more than 20 ms without a byte.
+    const QByteArray body(30, 'x');
+    {
+        FakeHttpServer server;
+        server.play(FakeHttpServer::Reply::trickle(200, body, 20ms));
+        HttpRequest request = post(server.url());
+        request.timeout = 150ms;
+        const Outcome outcome = run(request, {.minimumTotal = 3s});
+        ASSERT_TRUE(reply(outcome));
+        EXPECT_EQ(reply(outcome)->body, body);
+    }
+    {
+        FakeHttpServer server;
+        server.play(FakeHttpServer::Reply::trickle(200, body, 20ms));
+        HttpRequest request = post(server.url());
+        request.timeout = 150ms;
+        const Outcome outcome = run(request, {.minimumTotal = 300ms});
+        ASSERT_TRUE(failure(outcome));
+        EXPECT_EQ(failure(outcome)->kind, TransportError::Kind::timedOut);
+    }
 }
 
 // Restores the application proxy whatever a test sets.

@@ -188,7 +188,8 @@ void FakeHttpServer::answer(QTcpSocket* socket) {
         break;
     case Reply::Mode::trickle: {
         auto* timer = new QTimer(socket);
-        auto rest = std::make_shared<QByteArray>(head(reply) + reply.body);
+        socket->write(head(reply));
+        auto rest = std::make_shared<QByteArray>(reply.body);
         connect(timer, &QTimer::timeout, socket, [socket, timer, rest] {
             if (rest->isEmpty()) {
                 timer->stop();

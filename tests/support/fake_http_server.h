@@ -24,7 +24,7 @@ public:
             closeBeforeHeaders, // drop the connection without a byte
             cutBody,            // announce the whole body, send `sentBytes` of it, then close
             silent,             // never answer, keep the connection open
-            trickle,            // send the whole answer one byte per `interval`
+            trickle,            // send the head, then the body one byte per `interval`
         };
         Mode mode = Mode::complete;
         int status = 200;
