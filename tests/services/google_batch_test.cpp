@@ -1,6 +1,8 @@
 #include "loopback_exchange.h"
 #include "model/errors.h"
+#include "services/gemini_images.h"
 #include "services/google_batch.h"
+#include "support/picture_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -277,16 +279,31 @@ TEST(GoogleBatchResult, ReadsEveryStateAndResultShape) {
 }
 
 TEST(GoogleBatchExchange, PlacesPollsAndCollectsAnOrderThroughTheSender) {
+    const QByteArray made =
+        PictureFixtures::encoded(PictureFixtures::bands(16, 9, {Qt::darkCyan, Qt::red}), "png");
+    const json inline_ = {
+        {"candidates",
+         {{{"content",
+            {{"parts",
+              {{{"inlineData",
+                 {{"mimeType", "image/png"}, {"data", made.toBase64().toStdString()}}}}}}}},
+           {"finishReason", "STOP"}}}}};
+    const json finished = {
+        {"name", "batches/order-1"},
+        {"done", true},
+        {"metadata", {{"state", "BATCH_STATE_SUCCEEDED"}}},
+        {"response", {{"inlinedResponses", {{"inlinedResponses", {{{"response", inline_}}}}}}}}};
     FakeHttpServer server;
     server.play({FakeHttpServer::Reply::with(200, R"({"name":"batches/order-1","metadata":)"
                                                   R"({"state":"BATCH_STATE_PENDING"}})"),
-                 FakeHttpServer::Reply::with(
-                     200, QByteArray(R"({"name":"batches/order-1","done":true,"metadata":)"
-                                     R"({"state":"BATCH_STATE_SUCCEEDED"},"response":)"
-                                     R"({"inlinedResponses":{"inlinedResponses":[{"response":)") +
-                              picture + R"(}]}}})")});
+                 FakeHttpServer::Reply::with(200, QByteArray::fromStdString(finished.dump()))});
 
-    const HttpRequest order = GoogleBatch::submit(generation(), QStringLiteral("2026-12-18"));
+    Preferences prefs;
+    prefs.selectedProvider = ImageProvider::google;
+    prefs.googleChoice = GoogleImageModel::three;
+    const HttpRequest direct = GeminiImages::request(googleKey, QStringLiteral("a lighthouse"),
+                                                     QByteArray("guide"), prefs, 1.6, {}, false);
+    const HttpRequest order = GoogleBatch::submit(direct, QStringLiteral("2026-12-18"));
     const HttpReply placed = LoopbackExchange::send(order, server);
     const json operation = GoogleBatch::reply(placed.body, placed.status);
     ASSERT_TRUE(operation.contains("name"));
@@ -294,15 +311,20 @@ TEST(GoogleBatchExchange, PlacesPollsAndCollectsAnOrderThroughTheSender) {
     EXPECT_EQ(GoogleBatch::result(operation), std::nullopt);
 
     const HttpReply polled = LoopbackExchange::send(GoogleBatch::status(name, googleKey), server);
-    EXPECT_EQ(GoogleBatch::result(GoogleBatch::reply(polled.body, polled.status)),
-              QByteArray(picture));
+    const std::optional<QByteArray> result =
+        GoogleBatch::result(GoogleBatch::reply(polled.body, polled.status));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(GeminiImages::parse(*result, 200), made);
 
     ASSERT_EQ(server.requests().size(), 2);
     const FakeHttpServer::Request& sent = server.requests()[0];
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.target, "/v1beta/models/gemini-nano-banana-3:batchGenerateContent");
     EXPECT_EQ(sent.header("x-goog-api-key"), googleKey.toUtf8());
-    EXPECT_EQ(sent.body, order.body);
+    EXPECT_EQ(
+        json::parse(
+            sent.body.toStdString())["batch"]["input_config"]["requests"]["requests"][0]["request"],
+        json::parse(direct.body.toStdString()));
     const FakeHttpServer::Request& poll = server.requests()[1];
     EXPECT_EQ(poll.method, "GET");
     EXPECT_EQ(poll.target, "/v1beta/batches/order-1");
