@@ -252,7 +252,7 @@ TEST(LocalImagesParse, ReadsThePictureOfTheReply) {
     EXPECT_TRUE(LocalImages::parse(imagesReply(webp.toBase64()), 200).startsWith("\xFF\xD8\xFF"));
 }
 
-TEST(LocalImagesParse, RefusesARepliesWithoutAPicture) {
+TEST(LocalImagesParse, RefusesRepliesWithoutAPicture) {
     const QByteArray good = imagesReply(png(8, 6).toBase64());
     const struct {
         const char* what;
