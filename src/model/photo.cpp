@@ -300,3 +300,7 @@ QByteArray Photo::jpegOnWhite(const QImage& image, int quality) {
         throw NoteError(tooLargeText());
     return buffer.data();
 }
+
+QByteArray Photo::jpegCopy(const QByteArray& bytes, int edge, int quality) {
+    return jpegOnWhite(decode(bytes, edge, fileLimit), quality);
+}

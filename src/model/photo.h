@@ -32,6 +32,10 @@ QByteArray generated(const QByteArray& bytes);
 // The picture flattened on white as a JPEG of the given quality, at most fileLimit bytes.
 QByteArray jpegOnWhite(const QImage& image, int quality);
 
+// The copy of a picture that travels to a service: decoded upright within fileLimit to at most
+// `edge` pixels, then jpegOnWhite. Decode failures pass unchanged.
+QByteArray jpegCopy(const QByteArray& bytes, int edge, int quality);
+
 bool hasPngSignature(const QByteArray& bytes);
 bool hasJpegSignature(const QByteArray& bytes);
 } // namespace Photo

@@ -4,14 +4,11 @@
 #include "model/errors.h"
 #include "model/photo.h"
 
-#include <QBuffer>
-#include <QImageWriter>
-#include <QPainter>
 #include <QSet>
 
 namespace ImageAPI {
 namespace {
-constexpr qint64 pictureLimit = 32 * 1024 * 1024;
+// Pictures that travel beside the guide: at most 1280 pixels, JPEG of quality 90 on white.
 constexpr int sideEdge = 1280;
 
 NoteError missingGuide() {
@@ -20,11 +17,6 @@ NoteError missingGuide() {
 
 QByteArray readPicture(const Files& files, const Picture& picture) {
     return Photo::fileData(QUrl::fromLocalFile(files.url(picture)));
-}
-
-// Pictures that travel beside the guide: at most 1280 pixels, JPEG of quality 90 on white.
-QByteArray sideJpeg(const QByteArray& bytes) {
-    return Photo::jpegOnWhite(Photo::decode(bytes, sideEdge, pictureLimit), 90);
 }
 
 template <typename Key> bool distinct(const QList<Picture>& pictures, Key key) {
@@ -81,7 +73,7 @@ HttpRequest makeRequest(const Direction& direction, const ArtInput& input, int i
             throw NoteError(QStringLiteral("Prüfe die Bilder im Mix."));
         QList<QByteArray> jpegs;
         for (const Picture& picture : input.mixPictures())
-            jpegs.append(sideJpeg(readPicture(files, picture)));
+            jpegs.append(Photo::jpegCopy(readPicture(files, picture), sideEdge, 90));
         const QByteArray first = jpegs.takeFirst();
         return GeminiImages::request(key, input.prompt(direction, index), first, prefs, ratio,
                                      jpegs, true);
@@ -93,7 +85,7 @@ HttpRequest makeRequest(const Direction& direction, const ArtInput& input, int i
     const QByteArray guide =
         input.guide->data()
             ? *input.guide->data()
-            : Photo::reference(readPicture(files, *input.guide->picture()), pictureLimit);
+            : Photo::reference(readPicture(files, *input.guide->picture()), Photo::fileLimit);
 
     if (input.examples.isEmpty())
         return request(key, input.prompt(direction, index), guide, prefs, ratio);
@@ -102,7 +94,7 @@ HttpRequest makeRequest(const Direction& direction, const ArtInput& input, int i
         throw NoteError(QStringLiteral("Bitte prüfe die zusätzlichen Vorlagen für Nano Banana 3."));
     QList<QByteArray> jpegs;
     for (const Picture& example : input.examples)
-        jpegs.append(sideJpeg(readPicture(files, example)));
+        jpegs.append(Photo::jpegCopy(readPicture(files, example), sideEdge, 90));
     return GeminiImages::request(key, input.prompt(direction, index), guide, prefs, ratio, jpegs,
                                  false);
 }

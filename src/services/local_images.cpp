@@ -1,6 +1,5 @@
 #include "local_images.h"
 
-#include "jpeg_copy.h"
 #include "model/art_input.h"
 #include "model/errors.h"
 #include "model/files.h"
@@ -65,7 +64,7 @@ const QUrl& gateway() {
 }
 
 HttpRequest request(const ArtInput& input, const Files& files, double ratio) {
-    const QByteArray jpeg = JpegCopy::make(guideBytes(input, files), serverEdge, serverQuality);
+    const QByteArray jpeg = Photo::jpegCopy(guideBytes(input, files), serverEdge, serverQuality);
 
     QList<int> numbers;
     for (const QString& piece : size(ratio).split(QLatin1Char('x'))) {

@@ -1,8 +1,8 @@
 #include "profile_api.h"
 
-#include "jpeg_copy.h"
 #include "model/errors.h"
 #include "model/graphemes.h"
+#include "model/photo.h"
 #include "model/topic.h"
 
 #include <nlohmann/json.hpp>
@@ -196,7 +196,7 @@ HttpRequest request(const QByteArray& picture, ImageProvider service, const QStr
     if (service == ImageProvider::local || !accepts(service, key))
         throw NoteError(QStringLiteral("Bitte prüfe den Schlüssel für die Bildanalyse."));
     const std::string base64 =
-        JpegCopy::make(picture, pictureEdge, pictureQuality).toBase64().toStdString();
+        Photo::jpegCopy(picture, pictureEdge, pictureQuality).toBase64().toStdString();
     const std::string text = instructions().toStdString();
 
     HttpRequest request;
