@@ -1,0 +1,245 @@
+#include "files.h"
+
+#include "errors.h"
+#include "store_json.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString storeName = QStringLiteral("Brisel.json");
+const QString backupName = QStringLiteral("Vor-1.9.json");
+const QString picturesName = QStringLiteral("Bilder");
+
+[[noreturn]] void failWith(int code) {
+    throw SystemError(qt_error_string(code));
+}
+
+// Qt names the file in a few of its messages; the user sees the description, so it stays out.
+QString withoutPath(QString text, const QString& path) {
+    text.remove(QDir::toNativeSeparators(path));
+    text.remove(path);
+    return text.simplified();
+}
+
+// What a failed QFileDevice call left behind: errno when the call set it, Qt's text otherwise.
+[[noreturn]] void failWith(const QFileDevice& file, int code) {
+    if (code != 0)
+        failWith(code);
+    throw SystemError(withoutPath(file.errorString(), file.fileName()));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The whole content of a regular file, or nothing when `missingIsNone` and no file is there.
+// Non-blocking open, so that a FIFO in the file's place can't stall the caller.
+std::optional<QByteArray> readRegularFile(const QString& path, bool missingIsNone) {
+    const QByteArray local = QFile::encodeName(path);
+    const Descriptor fd(::open(local.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) {
+        const int code = errno;
+        if (code == ENOENT && missingIsNone)
+            return std::nullopt;
+        failWith(code);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        failWith(errno);
+    if (S_ISDIR(info.st_mode))
+        failWith(EISDIR);
+    if (!S_ISREG(info.st_mode))
+        failWith(EINVAL);
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(info.st_size) + 1);
+    char chunk[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), chunk, sizeof chunk);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            failWith(errno);
+        }
+        if (count == 0)
+            break;
+        bytes.append(chunk, count);
+    }
+    return bytes;
+}
+
+// Whether anything is at `path`; only "no such file" means no. Any other fault of the lookup
+// is thrown, so a store that can't be examined is never taken for a missing one.
+bool exists(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return true;
+    const int code = errno;
+    if (code == ENOENT)
+        return false;
+    failWith(code);
+}
+
+void writeAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        failWith(file, errno);
+    errno = 0;
+    if (file.write(bytes) != bytes.size())
+        failWith(file, errno);
+    errno = 0;
+    if (!file.commit())
+        failWith(file, errno);
+}
+
+// mkdir -p that keeps the system's reason for a failure. Existing folders are looked at before
+// anything is made, so a read-only or foreign ancestor is no failure.
+void makeFolders(const QString& path) {
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    qsizetype from = 1;
+    for (;;) {
+        const qsizetype slash = clean.indexOf(QLatin1Char('/'), from);
+        const QByteArray local = QFile::encodeName(slash < 0 ? clean : clean.left(slash));
+        struct stat info {};
+        bool present = ::stat(local.constData(), &info) == 0;
+        if (!present) {
+            if (errno != ENOENT)
+                failWith(errno);
+            if (::mkdir(local.constData(), 0777) == 0)
+                info.st_mode = S_IFDIR;
+            else if (errno != EEXIST || ::stat(local.constData(), &info) != 0)
+                failWith(errno);
+        }
+        if (!S_ISDIR(info.st_mode))
+            failWith(ENOTDIR);
+        if (slash < 0)
+            return;
+        from = slash + 1;
+    }
+}
+
+QString examplesFolder() {
+    const QString installed =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/halvea/examples");
+    if (QFileInfo(installed).isDir())
+        return QDir::cleanPath(installed);
+    return QStringLiteral(HALVEA_SOURCE_EXAMPLES);
+}
+
+bool isFile(const QString& path) {
+    return QFileInfo(path).isFile();
+}
+
+} // namespace
+
+bool isBareFileName(const QString& name) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    return true;
+}
+
+Files::Files(QString root, QString assets, bool isTrial, bool startEmpty)
+    : m_root(std::move(root)), m_assets(std::move(assets)), m_isTrial(isTrial),
+      m_startEmpty(startEmpty) {}
+
+Files Files::production(bool trial) {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString folder = trial ? QStringLiteral("Brisel-Testprofil") : QStringLiteral("Brisel");
+    return Files(base + QLatin1Char('/') + folder, examplesFolder(), trial, true);
+}
+
+QString Files::storeFile() const {
+    return m_root + QLatin1Char('/') + storeName;
+}
+QString Files::backupFile() const {
+    return m_root + QLatin1Char('/') + backupName;
+}
+QString Files::picturesFolder() const {
+    return m_root + QLatin1Char('/') + picturesName;
+}
+
+void Files::prepare() const {
+    makeFolders(picturesFolder());
+}
+
+CollectionState Files::read() const {
+    const std::optional<QByteArray> bytes = readRegularFile(storeFile(), true);
+    if (!bytes)
+        return m_startEmpty || m_isTrial ? CollectionState::empty() : CollectionState();
+    CollectionState state = StoreJson::decode(*bytes);
+    migrateGoogleChoice(state.preferences, state.pendingBatch
+                                               ? std::optional(state.pendingBatch->model)
+                                               : std::nullopt);
+    const auto refuse = [] {
+        return NoteError(QStringLiteral("Die Sammlung enthält einen ungültigen Dateinamen."));
+    };
+    for (const Picture& picture : std::as_const(state.pictures))
+        if (!isBareFileName(picture.file))
+            throw refuse();
+    if (state.removed)
+        for (const RemovedPicture& entry : std::as_const(*state.removed))
+            if (!isBareFileName(entry.picture.file))
+                throw refuse();
+    return state;
+}
+
+void Files::write(const CollectionState& state) const {
+    prepare();
+    const QByteArray bytes = StoreJson::encode(state);
+    if (exists(storeFile()) && !exists(backupFile()))
+        writeAtomically(backupFile(), *readRegularFile(storeFile(), false));
+    writeAtomically(storeFile(), bytes);
+}
+
+QString Files::store(const QByteArray& bytes) const {
+    prepare();
+    static const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                         (bytes.startsWith(png) ? QStringLiteral(".png") : QStringLiteral(".jpg"));
+    writeAtomically(picturesFolder() + QLatin1Char('/') + name, bytes);
+    return name;
+}
+
+QString Files::url(const Picture& picture) const {
+    const QString inFolder = picturesFolder() + QLatin1Char('/') + picture.file;
+    if (picture.type == Picture::Origin::example && !QFileInfo::exists(inFolder))
+        return m_assets + QLatin1Char('/') + picture.file;
+    return inFolder;
+}
+
+QString Files::forDesktop(const Picture& picture) const {
+    prepare();
+    const QString target = picturesFolder() + QLatin1Char('/') + picture.file;
+    if (picture.type == Picture::Origin::example && !exists(target))
+        writeAtomically(target, *readRegularFile(url(picture), false));
+    if (isFile(target))
+        return target;
+    throw NoteError(QStringLiteral("Diese Bilddatei fehlt. Bitte importiere sie erneut."));
+}
