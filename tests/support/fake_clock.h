@@ -6,8 +6,8 @@
 class FakeClock final : public Clock {
 public:
     explicit FakeClock(QDateTime moment = QDateTime(QDate(2026, 3, 14), QTime(9, 0),
-                                                    QTimeZone::UTC),
-                       QTimeZone zone = QTimeZone::UTC)
+                                                    QTimeZone::utc()),
+                       QTimeZone zone = QTimeZone::utc())
         : moment_(std::move(moment)), zone_(std::move(zone)) {}
 
     QDateTime now() const override { return moment_; }
