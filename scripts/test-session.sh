@@ -2,4 +2,56 @@
 # Runs the given command inside the test D-Bus session, with what the tests need started in it.
 set -euo pipefail
 export QT_QPA_PLATFORM=offscreen
-exec "$@"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# The keyring daemon wants a private runtime directory for its control socket.
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -w "${XDG_RUNTIME_DIR}" ]; then
+    export XDG_RUNTIME_DIR="$scratch/run"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
+
+export HALVEA_TEST_PROMPTER=org.halvea.TestPrompter
+test_prompter=$HALVEA_TEST_PROMPTER
+
+# Asks the owner only: a call to an unowned name would make the bus start a second daemon.
+secret_service_ready() {
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null |
+        grep -q true || return 1
+    gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
+        --method org.freedesktop.Secret.Service.ReadAlias default 2>/dev/null | grep -q "/collection/"
+}
+
+# A Secret Service for the tests: GNOME Keyring with a fresh "login" collection, unlocked by its
+# password "test", kept in the scratch directory so that the user's own keyrings stay untouched.
+# Its unlock prompts go to a bus name that only a test may own, never to a real prompter window.
+# Anything the bus starts on demand also keeps to the scratch directory.
+start_keyring() {
+    command -v gnome-keyring-daemon >/dev/null || return 1
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.UpdateActivationEnvironment \
+        "{'XDG_DATA_HOME': '$scratch/data', 'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR', 'GNOME_KEYRING_TEST_PROMPTER': '$test_prompter'}" \
+        >/dev/null
+    local line
+    while IFS= read -r line; do
+        case "$line" in *=*) export "${line?}" ;; esac
+    done < <(printf 'test' | XDG_DATA_HOME="$scratch/data" GNOME_KEYRING_TEST_PROMPTER="$test_prompter" \
+        gnome-keyring-daemon --unlock --components=secrets --daemonize 2>/dev/null)
+    # The daemon claims its bus name and makes the default collection after it returns.
+    for _ in $(seq 100); do
+        secret_service_ready && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Tests write to and delete from the keyring only when it is this one, never a user's own.
+if start_keyring; then
+    export HALVEA_TEST_KEYRING=1
+else
+    echo "test-session: no Secret Service (gnome-keyring-daemon) available" >&2
+fi
+
+"$@"

@@ -1,0 +1,35 @@
+#include "wording.h"
+
+#include <QKeySequence>
+
+namespace {
+QString nativeShortcut(QKeyCombination keys) {
+    return QKeySequence(keys).toString(QKeySequence::NativeText);
+}
+} // namespace
+
+QString Wording::forLinux(QString text) {
+    // Longer phrases first, so that a shorter one inside them never wins.
+    const std::pair<QString, QString> table[] = {
+        {QStringLiteral("Lege Halvea in «Programme» ab und prüfe die Anmeldeobjekte in den "
+                        "Systemeinstellungen."),
+         QStringLiteral("Prüfe die Autostart-Einträge in den Systemeinstellungen.")},
+        {QStringLiteral("Anmeldeobjekte freigeben ↗"),
+         QStringLiteral("Autostart-Einträge öffnen ↗")},
+        {QStringLiteral("macOS benötigt deine Freigabe für den "),
+         QStringLiteral("Der Schlüsselbund benötigt deine Freigabe für den ")},
+        {QStringLiteral("macOS-Schlüsselbund"), QStringLiteral("Schlüsselbund")},
+        {QStringLiteral("Mac-Papierkorb"), QStringLiteral("Papierkorb")},
+        {QStringLiteral("Im Finder zeigen"), QStringLiteral("Im Dateimanager zeigen")},
+        {QStringLiteral("auf diesem Mac"), QStringLiteral("auf diesem Computer")},
+        {QStringLiteral("auf deinem Mac"), QStringLiteral("auf deinem Computer")},
+        {QStringLiteral("auf dem Mac"), QStringLiteral("auf diesem Computer")},
+        {QStringLiteral("vom Mac"), QStringLiteral("von diesem Computer")},
+        {QStringLiteral("⌃⇧⌘4"), QStringLiteral("Umschalt+Druck")},
+        {QStringLiteral("⌘V"), nativeShortcut(Qt::CTRL | Qt::Key_V)},
+        {QStringLiteral("⌥→"), nativeShortcut(Qt::ALT | Qt::Key_Right)},
+    };
+    for (const auto& [mac, shown] : table)
+        text.replace(mac, shown);
+    return text;
+}

@@ -1,0 +1,37 @@
+#include "platform/wording.h"
+
+#include <QKeySequence>
+#include <gtest/gtest.h>
+
+namespace {
+TEST(Wording, MacPhrasesBecomeLinuxOnes) {
+    const QString ctrlV = QKeySequence(Qt::CTRL | Qt::Key_V).toString(QKeySequence::NativeText);
+    const QString altRight =
+        QKeySequence(Qt::ALT | Qt::Key_Right).toString(QKeySequence::NativeText);
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("macOS benötigt deine Freigabe für den OpenAI-Schlüssel."),
+         QStringLiteral("Der Schlüsselbund benötigt deine Freigabe für den OpenAI-Schlüssel.")},
+        {QStringLiteral("In den Mac-Papierkorb verschoben."),
+         QStringLiteral("In den Papierkorb verschoben.")},
+        {QStringLiteral("Freigabe im macOS-Schlüsselbund prüfen. Es wird nichts gesendet."),
+         QStringLiteral("Freigabe im Schlüsselbund prüfen. Es wird nichts gesendet.")},
+        {QStringLiteral("Eine Datei vom Mac öffnen"),
+         QStringLiteral("Eine Datei von diesem Computer öffnen")},
+        {QStringLiteral("Nur auf diesem Mac über 127.0.0.1"),
+         QStringLiteral("Nur auf diesem Computer über 127.0.0.1")},
+        {QStringLiteral("Gelöschte Bilder bleiben hier auf dem Mac, bis"),
+         QStringLiteral("Gelöschte Bilder bleiben hier auf diesem Computer, bis")},
+        {QStringLiteral("Kopiere dein erstes Bild mit ⌃⇧⌘4."),
+         QStringLiteral("Kopiere dein erstes Bild mit Umschalt+Druck.")},
+        {QStringLiteral("Bild hinzufügen · ⌘V"), QStringLiteral("Bild hinzufügen · ") + ctrlV},
+        {QStringLiteral("⌥→ · Nächstes Bild"), altRight + QStringLiteral(" · Nächstes Bild")},
+        {QStringLiteral("Anmeldestart fehlgeschlagen. Lege Halvea in «Programme» ab und prüfe "
+                        "die Anmeldeobjekte in den Systemeinstellungen."),
+         QStringLiteral("Anmeldestart fehlgeschlagen. Prüfe die Autostart-Einträge in den "
+                        "Systemeinstellungen.")},
+        {QStringLiteral("Früsch tapeziert."), QStringLiteral("Früsch tapeziert.")},
+    };
+    for (const auto& [mac, shown] : cases)
+        EXPECT_EQ(Wording::forLinux(mac), shown) << mac.toStdString();
+}
+} // namespace
