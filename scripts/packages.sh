@@ -5,6 +5,7 @@ halvea_packages=(
     qcoro-qt6-dev nlohmann-json3-dev libheif-dev libsecret-1-dev libglib2.0-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin gsettings-desktop-schemas
+    cinnamon-desktop-data mate-desktop-common qt6-declarative-dev
 )
 
 # Installs whatever of the list is missing; with sudo when not root.

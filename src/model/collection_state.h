@@ -6,7 +6,11 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <map>
 #include <optional>
+
+class RandomSource;
+struct RenameItem;
 
 // Store dates are seconds since 2001-01-01 00:00:00 UTC, kept as the stored double so they
 // round-trip exactly.
@@ -44,6 +48,8 @@ struct Picture {
     std::optional<bool> skipInCollections;
 
     std::optional<QString> modelName() const { return modelDisplayName(generatedWith); }
+    // The direction it was made from, or its own "picture.<id>" (selection_rules.cpp).
+    QString styleKey() const;
     bool operator==(const Picture&) const = default;
 };
 
@@ -98,6 +104,10 @@ struct PictureTrail {
     QList<QString> ids;
     qint64 index = 0;
 
+    // Trail operations (picture_trail.cpp).
+    void append(const QString& id);
+    std::optional<PictureTrail> removing(const QString& id) const;
+
     bool operator==(const PictureTrail&) const = default;
 };
 
@@ -134,6 +144,33 @@ struct CollectionState {
 
     CollectionState();
     static CollectionState empty();
+
+    // Selection rules (selection_rules.cpp).
+    std::optional<Picture> picture(const std::optional<QString>& id) const;
+    QList<Picture> inScope() const;
+    bool plays(const Picture& picture) const;
+    QList<Picture> rotating() const;
+    Picture showing() const;
+    QList<Picture> aiPictures() const;
+    QList<Picture> activeSources() const;
+    static std::optional<QString> next(const QList<QString>& ids,
+                                       const std::optional<QString>& skipping,
+                                       const QList<QString>& history, RandomSource& random);
+    static void remember(const QString& id, QList<QString>& history, const QList<QString>& among);
+    std::optional<Picture> nextPicture(bool alternating, RandomSource& random) const;
+    std::optional<Picture> sourceForToday(RandomSource& random) const;
+    static std::map<QString, QList<Picture>> byCollection(const QList<Picture>& list);
+
+    // Trail and renaming (picture_trail.cpp).
+    void visit(const Picture& picture);
+    void restoreTrail();
+    void rename(const RenameItem& item, const QString& name);
+
+    // Scene ideas (scene_ideas.cpp).
+    std::optional<SceneIdea> nextScene(const Direction& direction,
+                                       const std::optional<QString>& excluding,
+                                       const std::optional<Bildprofil>& profile,
+                                       const QString& hint) const;
 
     bool operator==(const CollectionState&) const = default;
 };

@@ -1,0 +1,301 @@
+#include "photo.h"
+
+#include "errors.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <libheif/heif.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QString chooseFileText() {
+    return QStringLiteral("Bitte wähle eine Bilddatei bis 32 MB.");
+}
+QString unreadableText() {
+    return QStringLiteral(
+        "Kein lesbares Bild. Versuche es mit JPEG, PNG, HEIC oder WebP bis 32 MB.");
+}
+QString unopenableText() {
+    return QStringLiteral("Das Bild lässt sich nicht öffnen.");
+}
+QString unsavableText() {
+    return QStringLiteral("Das Bild lässt sich nicht speichern.");
+}
+QString tooLargeText() {
+    return QStringLiteral("Das Bild ist zu gross.");
+}
+
+SystemError systemError(int code) {
+    return SystemError(qt_error_string(code));
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The accepted encodings. HEIC, HEIF and AVIF share one container and one decoder.
+enum class Kind { jpeg, png, gif, webp, tiff, heif };
+
+bool startsWith(const QByteArray& bytes, qsizetype offset, const char* magic, qsizetype length) {
+    return bytes.size() >= offset + length &&
+           std::memcmp(bytes.constData() + offset, magic, static_cast<size_t>(length)) == 0;
+}
+
+bool isHeifFamily(const QByteArray& bytes) {
+    if (!startsWith(bytes, 4, "ftyp", 4))
+        return false;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const int length = static_cast<int>(qMin<qsizetype>(bytes.size(), 4096));
+    if (heif_check_filetype(data, length) != heif_filetype_yes_supported)
+        return false;
+    // Still pictures only (HEIC in its variants, plain HEIF, AVIF), no sequences.
+    char brand[4];
+    heif_brand_to_fourcc(heif_read_main_brand(data, length), brand);
+    for (const char* still : {"heic", "heix", "heim", "heis", "mif1", "avif"})
+        if (std::memcmp(brand, still, 4) == 0)
+            return true;
+    return false;
+}
+
+std::optional<Kind> sniff(const QByteArray& bytes) {
+    if (Photo::hasJpegSignature(bytes))
+        return Kind::jpeg;
+    if (Photo::hasPngSignature(bytes))
+        return Kind::png;
+    if (startsWith(bytes, 0, "GIF87a", 6) || startsWith(bytes, 0, "GIF89a", 6))
+        return Kind::gif;
+    if (startsWith(bytes, 0, "RIFF", 4) && startsWith(bytes, 8, "WEBP", 4))
+        return Kind::webp;
+    if (startsWith(bytes, 0, "II*\0", 4) || startsWith(bytes, 0, "MM\0*", 4) ||
+        startsWith(bytes, 0, "II+\0", 4) || startsWith(bytes, 0, "MM\0+", 4))
+        return Kind::tiff;
+    if (isHeifFamily(bytes))
+        return Kind::heif;
+    return std::nullopt;
+}
+
+QByteArray qtFormat(Kind kind) {
+    switch (kind) {
+    case Kind::jpeg:
+        return QByteArrayLiteral("jpeg");
+    case Kind::png:
+        return QByteArrayLiteral("png");
+    case Kind::gif:
+        return QByteArrayLiteral("gif");
+    case Kind::webp:
+        return QByteArrayLiteral("webp");
+    case Kind::tiff:
+        return QByteArrayLiteral("tiff");
+    case Kind::heif:
+        break;
+    }
+    return {};
+}
+
+void checkPixels(qint64 width, qint64 height) {
+    if (width < 1 || height < 1 || width > Photo::maxSide || height > Photo::maxSide ||
+        width * height > Photo::maxPixels)
+        throw NoteError(unreadableText());
+}
+
+// The size whose longer side is at most `edge`; never larger than the picture itself.
+QSize fitted(QSize size, int edge) {
+    edge = qMax(edge, 1);
+    const int longer = qMax(size.width(), size.height());
+    if (longer <= edge)
+        return size;
+    const double scale = double(edge) / longer;
+    if (size.width() >= size.height())
+        return {edge, qMax(1, qRound(size.height() * scale))};
+    return {qMax(1, qRound(size.width() * scale)), edge};
+}
+
+QImage decodeWithQt(const QByteArray& bytes, Kind kind, int edge) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, qtFormat(kind));
+    reader.setAutoDetectImageFormat(false);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        throw NoteError(unreadableText());
+    checkPixels(size.width(), size.height());
+    // Our own check bounds the pixels; make room for them in 16-bit formats too.
+    const qint64 needed = qint64(size.width()) * size.height() * 8 / (1024 * 1024) + 1;
+    reader.setAllocationLimit(int(qMax<qint64>(needed, reader.allocationLimit())));
+    reader.setAutoTransform(true);
+    const QSize target = fitted(size, edge);
+    if (target != size)
+        reader.setScaledSize(target);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        throw NoteError(unopenableText());
+    return image;
+}
+
+template <typename T, void (*release)(T*)> struct HeifDeleter {
+    void operator()(T* p) const { release(p); }
+};
+using HeifContext = std::unique_ptr<heif_context, HeifDeleter<heif_context, heif_context_free>>;
+using HeifHandle = std::unique_ptr<heif_image_handle,
+                                   HeifDeleter<const heif_image_handle, heif_image_handle_release>>;
+using HeifImage = std::unique_ptr<heif_image, HeifDeleter<const heif_image, heif_image_release>>;
+using HeifDecodingOptions =
+    std::unique_ptr<heif_decoding_options,
+                    HeifDeleter<heif_decoding_options, heif_decoding_options_free>>;
+
+QImage decodeWithHeif(const QByteArray& bytes, int edge) {
+    HeifContext context(heif_context_alloc());
+    if (!context)
+        throw NoteError(unreadableText());
+    heif_context_set_maximum_image_size_limit(context.get(), Photo::maxSide);
+    if (heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
+                                                   size_t(bytes.size()), nullptr)
+            .code != heif_error_Ok)
+        throw NoteError(unreadableText());
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+        throw NoteError(unreadableText());
+    const HeifHandle handle(rawHandle);
+    // The handle's size already follows the rotation and crop of the container.
+    checkPixels(heif_image_handle_get_width(handle.get()),
+                heif_image_handle_get_height(handle.get()));
+
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    const HeifDecodingOptions options(heif_decoding_options_alloc());
+    options->convert_hdr_to_8bit = 1;
+    heif_image* rawImage = nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                          options.get())
+            .code != heif_error_Ok)
+        throw NoteError(unopenableText());
+    const HeifImage decoded(rawImage);
+    int stride = 0;
+    const uint8_t* pixels =
+        heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
+    if (!pixels || width < 1 || height < 1)
+        throw NoteError(unopenableText());
+    // A view on libheif's memory; the copy or the scaled picture outlives it.
+    const QImage view(pixels, width, height, stride,
+                      alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const QSize target = fitted(view.size(), edge);
+    QImage image = target == view.size()
+                       ? view.copy()
+                       : view.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.isNull())
+        throw NoteError(unopenableText());
+    return image;
+}
+
+QByteArray jpegOnWhite(const QImage& image, int quality) {
+    QImage flat = image;
+    if (image.hasAlphaChannel()) {
+        flat = QImage(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QByteArrayLiteral("jpeg"));
+    if (!writer.canWrite())
+        throw NoteError(unsavableText());
+    writer.setQuality(quality);
+    if (!writer.write(flat) || buffer.data().size() > Photo::fileLimit)
+        throw NoteError(tooLargeText());
+    return buffer.data();
+}
+} // namespace
+
+bool Photo::hasPngSignature(const QByteArray& bytes) {
+    return startsWith(bytes, 0, "\x89PNG\r\n\x1a\n", 8);
+}
+
+bool Photo::hasJpegSignature(const QByteArray& bytes) {
+    return startsWith(bytes, 0, "\xff\xd8\xff", 3);
+}
+
+QByteArray Photo::fileData(const QUrl& file) {
+    if (!file.isLocalFile())
+        throw NoteError(chooseFileText());
+    // Non-blocking, so that a FIFO named like a picture cannot hold the open.
+    const FileDescriptor fd(::open(QFile::encodeName(file.toLocalFile()).constData(),
+                                   O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw systemError(errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        throw systemError(errno);
+    if (!S_ISREG(info.st_mode) || info.st_size > fileLimit)
+        throw NoteError(chooseFileText());
+
+    // The size is only a hint: the file may grow or shrink while it is read.
+    QByteArray data(qsizetype(qMin<qint64>(info.st_size, fileLimit) + 1), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled <= fileLimit) {
+        if (filled == data.size())
+            data.resize(qMin<qsizetype>(data.size() * 2, fileLimit + 1));
+        const ssize_t count = ::read(fd.get(), data.data() + filled, size_t(data.size() - filled));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw systemError(errno);
+        }
+        if (count == 0)
+            break;
+        filled += count;
+    }
+    if (filled > fileLimit)
+        throw NoteError(chooseFileText());
+    data.truncate(filled);
+    return data;
+}
+
+QImage Photo::decode(const QByteArray& bytes, int edge, qint64 limit) {
+    if (bytes.size() > limit)
+        throw NoteError(unreadableText());
+    const std::optional<Kind> kind = sniff(bytes);
+    if (!kind)
+        throw NoteError(unreadableText());
+    if (*kind == Kind::heif)
+        return decodeWithHeif(bytes, edge);
+    return decodeWithQt(bytes, *kind, edge);
+}
+
+QByteArray Photo::reference(const QByteArray& bytes, qint64 limit) {
+    QByteArray first = jpegOnWhite(decode(bytes, 3072, limit), 97);
+    if (first.size() <= referenceTarget)
+        return first;
+    return jpegOnWhite(decode(bytes, 2304, limit), 94);
+}
+
+QByteArray Photo::generated(const QByteArray& bytes) {
+    decode(bytes, 24, generatedLimit);
+    if (bytes.size() <= fileLimit && (hasPngSignature(bytes) || hasJpegSignature(bytes)))
+        return bytes;
+    return jpegOnWhite(decode(bytes, 8192, generatedLimit), 99);
+}

@@ -1,0 +1,106 @@
+#include "picture_import.h"
+
+#include "errors.h"
+
+#include <QCollator>
+#include <QFile>
+#include <QLocale>
+#include <QMimeDatabase>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+SystemError systemError(int code) {
+    return SystemError(qt_error_string(code));
+}
+
+struct DirectoryCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+QString lowerExtension(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
+} // namespace
+
+const QStringList& PictureImport::extensions() {
+    static const QStringList list{
+        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("jpe"),
+        QStringLiteral("jfif"), QStringLiteral("png"),  QStringLiteral("heic"),
+        QStringLiteral("heif"), QStringLiteral("webp"), QStringLiteral("tiff"),
+        QStringLiteral("tif"),  QStringLiteral("gif"),  QStringLiteral("avif"),
+    };
+    return list;
+}
+
+QStringList PictureImport::types() {
+    QStringList list{
+        QStringLiteral("image/jpeg"), QStringLiteral("image/png"),  QStringLiteral("image/heic"),
+        QStringLiteral("image/heif"), QStringLiteral("image/webp"), QStringLiteral("image/tiff"),
+        QStringLiteral("image/gif"),
+    };
+    const QMimeDatabase database;
+    for (const QString& extension : extensions()) {
+        const QMimeType type = database.mimeTypeForFile(QStringLiteral("x.") + extension,
+                                                        QMimeDatabase::MatchExtension);
+        if (!type.isDefault())
+            list.append(type.name());
+    }
+    list.removeDuplicates();
+    return list;
+}
+
+QList<QUrl> PictureImport::folderContents(const QUrl& folder) {
+    if (!folder.isLocalFile())
+        throw NoteError(QStringLiteral("Wähle einen lokalen Ordner."));
+    const QString path = folder.toLocalFile();
+    const std::unique_ptr<DIR, DirectoryCloser> dir(::opendir(QFile::encodeName(path).constData()));
+    if (!dir)
+        throw systemError(errno);
+
+    QStringList names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) {
+            if (errno != 0)
+                throw systemError(errno);
+            break;
+        }
+        if (entry->d_name[0] == '.')
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!extensions().contains(lowerExtension(name)))
+            continue;
+        // lstat: a symbolic link is left out even when it points at a picture.
+        struct stat info {};
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        names.append(name);
+    }
+
+    // Qt compares plain code points in the C locale and ignores the numeric mode there; a
+    // neutral language keeps numbers in order for users without a locale.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
+        return collator.compare(a, b) < 0;
+    });
+
+    const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    QList<QUrl> files;
+    files.reserve(names.size());
+    for (const QString& name : names)
+        files.append(QUrl::fromLocalFile(prefix + name));
+    return files;
+}

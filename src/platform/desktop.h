@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+// One screen as the desktop knows it.
+struct DesktopScreen {
+    QString name;   // the output's name ("DP-1", "eDP-1"); may be empty
+    QRect geometry; // logical position and size in the desktop's coordinates
+    QSize pixels;   // size in device pixels
+    int index = 0;  // position in the list; 0 is the primary screen
+
+    // Width over height of the device pixels; 0 for an empty size.
+    double aspect() const {
+        return pixels.height() > 0 ? double(pixels.width()) / pixels.height() : 0.0;
+    }
+
+    bool operator==(const DesktopScreen&) const = default;
+};
+
+// The desktop wallpaper of the running session. Every call is synchronous.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // The screens, primary first; empty while the system lists none (locked, no output).
+    virtual QList<DesktopScreen> screens() const = 0;
+
+    // Sets the picture file (an absolute path) on one screen, filling it and cutting off the
+    // overflow. Where the desktop cannot set single screens, every screen gets it.
+    // Throws NoteError when the desktop or a program it needs is missing, SystemError with the
+    // system's description when the desktop refuses.
+    virtual void setWallpaper(const QString& file, const DesktopScreen& screen) = 0;
+
+    // The picture the screen shows, as far as the desktop tells; none when it shows no picture
+    // or cannot say. Never throws.
+    virtual std::optional<QUrl> wallpaper(const DesktopScreen& screen) const = 0;
+
+    // False where one setting always reaches every screen (GNOME and its family, plain X11).
+    virtual bool setsSingleScreens() const = 0;
+
+    // Sets the targets in order; the first refusal ends it and screens already set keep the
+    // picture. Where single screens cannot be set, the first target sets them all.
+    void setWallpaper(const QString& file, const QList<DesktopScreen>& targets) {
+        for (const DesktopScreen& screen : targets) {
+            setWallpaper(file, screen);
+            if (!setsSingleScreens())
+                return;
+        }
+    }
+};
+
+// The wallpaper layer of this session, chosen once from the desktop it runs in.
+std::unique_ptr<Desktop> makeSystemDesktop();

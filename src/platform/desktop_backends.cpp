@@ -1,0 +1,119 @@
+#include "platform/desktop_backends.h"
+
+#include <QDBusConnectionInterface>
+#include <QGuiApplication>
+#include <QScreen>
+
+DesktopFacts DesktopFacts::current() {
+    DesktopFacts facts;
+    facts.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    if (QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface()) {
+        facts.plasmaShellOnBus =
+            bus->isServiceRegistered(QStringLiteral("org.kde.plasmashell")).value();
+        facts.gnomeShellOnBus = bus->isServiceRegistered(QStringLiteral("org.gnome.Shell")).value();
+    }
+    facts.sessionType = qEnvironmentVariable("XDG_SESSION_TYPE").toLower();
+    if (facts.sessionType != QStringLiteral("wayland") &&
+        facts.sessionType != QStringLiteral("x11")) {
+        // Sessions started by hand often set no type; the display variables still tell.
+        if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+            facts.sessionType = QStringLiteral("wayland");
+        else if (qEnvironmentVariableIsSet("DISPLAY"))
+            facts.sessionType = QStringLiteral("x11");
+        else
+            facts.sessionType.clear();
+    }
+    return facts;
+}
+
+namespace {
+
+std::optional<DesktopKind> kindOfEntry(const QString& entry) {
+    static const QHash<QString, DesktopKind> known = {
+        {QStringLiteral("gnome"), DesktopKind::gnome},
+        {QStringLiteral("gnome-classic"), DesktopKind::gnome},
+        {QStringLiteral("gnome-flashback"), DesktopKind::gnome},
+        {QStringLiteral("unity"), DesktopKind::gnome},
+        {QStringLiteral("budgie"), DesktopKind::gnome},
+        {QStringLiteral("budgie-desktop"), DesktopKind::gnome},
+        {QStringLiteral("pantheon"), DesktopKind::gnome},
+        {QStringLiteral("x-cinnamon"), DesktopKind::cinnamon},
+        {QStringLiteral("cinnamon"), DesktopKind::cinnamon},
+        {QStringLiteral("mate"), DesktopKind::mate},
+        {QStringLiteral("kde"), DesktopKind::plasma},
+        {QStringLiteral("xfce"), DesktopKind::xfce},
+        {QStringLiteral("sway"), DesktopKind::wlroots},
+        {QStringLiteral("hyprland"), DesktopKind::wlroots},
+        {QStringLiteral("river"), DesktopKind::wlroots},
+        {QStringLiteral("wayfire"), DesktopKind::wlroots},
+        {QStringLiteral("labwc"), DesktopKind::wlroots},
+        {QStringLiteral("wlroots"), DesktopKind::wlroots},
+    };
+    const auto found = known.constFind(entry.trimmed().toLower());
+    if (found == known.cend())
+        return std::nullopt;
+    return *found;
+}
+
+} // namespace
+
+DesktopKind chooseDesktopKind(const DesktopFacts& facts) {
+    const QStringList entries = facts.currentDesktop.split(u':', Qt::SkipEmptyParts);
+    for (const QString& entry : entries) {
+        if (const std::optional<DesktopKind> kind = kindOfEntry(entry))
+            return *kind;
+    }
+    if (facts.plasmaShellOnBus)
+        return DesktopKind::plasma;
+    if (facts.gnomeShellOnBus)
+        return DesktopKind::gnome;
+    if (facts.sessionType == QStringLiteral("wayland"))
+        return DesktopKind::wlroots;
+    if (facts.sessionType == QStringLiteral("x11"))
+        return DesktopKind::x11;
+    return DesktopKind::portal;
+}
+
+std::unique_ptr<Desktop> makeDesktop(DesktopKind kind) {
+    switch (kind) {
+    case DesktopKind::gnome:
+        return std::make_unique<GSettingsDesktop>(GSettingsDesktop::gnome);
+    case DesktopKind::cinnamon:
+        return std::make_unique<GSettingsDesktop>(GSettingsDesktop::cinnamon);
+    case DesktopKind::mate:
+        return std::make_unique<GSettingsDesktop>(GSettingsDesktop::mate);
+    case DesktopKind::plasma:
+        return std::make_unique<PlasmaDesktop>();
+    case DesktopKind::xfce:
+        return std::make_unique<XfceDesktop>();
+    case DesktopKind::wlroots:
+        return std::make_unique<WlrootsDesktop>();
+    case DesktopKind::x11:
+        return std::make_unique<X11Desktop>();
+    case DesktopKind::portal:
+        break;
+    }
+    return std::make_unique<PortalDesktop>();
+}
+
+std::unique_ptr<Desktop> makeSystemDesktop() {
+    return makeDesktop(chooseDesktopKind(DesktopFacts::current()));
+}
+
+QList<DesktopScreen> ScreenListDesktop::screens() const {
+    QList<QScreen*> all = QGuiApplication::screens();
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        if (all.removeOne(primary))
+            all.prepend(primary);
+    }
+    QList<DesktopScreen> list;
+    for (QScreen* screen : std::as_const(all)) {
+        DesktopScreen item;
+        item.name = screen->name();
+        item.geometry = screen->geometry();
+        item.pixels = (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize();
+        item.index = int(list.size());
+        list << item;
+    }
+    return list;
+}

@@ -1,0 +1,123 @@
+#include "platform/desktop_backends.h"
+
+#include "model/errors.h"
+
+#include <QFileInfo>
+
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
+
+const GSettingsDesktop::Keys GSettingsDesktop::gnome = {
+    "org.gnome.desktop.background", "picture-uri", "picture-uri-dark", "picture-options", false};
+const GSettingsDesktop::Keys GSettingsDesktop::cinnamon = {
+    "org.cinnamon.desktop.background", "picture-uri", nullptr, "picture-options", false};
+const GSettingsDesktop::Keys GSettingsDesktop::mate = {"org.mate.background", "picture-filename",
+                                                       nullptr, "picture-options", true};
+
+namespace {
+
+// Owns one GLib reference.
+template <typename T, void (*release)(T*)> struct GRef {
+    T* p = nullptr;
+    explicit GRef(T* value) : p(value) {}
+    ~GRef() {
+        if (p)
+            release(p);
+    }
+    GRef(const GRef&) = delete;
+    GRef& operator=(const GRef&) = delete;
+};
+
+void unrefObject(GSettings* settings) {
+    g_object_unref(settings);
+}
+using Settings = GRef<GSettings, unrefObject>;
+using Schema = GRef<GSettingsSchema, g_settings_schema_unref>;
+
+// Looks the schema up first: GSettings aborts the program for a schema it does not know.
+GSettingsSchema* lookup(const char* id) {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    return source ? g_settings_schema_source_lookup(source, id, TRUE) : nullptr;
+}
+
+QString readString(GSettings* settings, const char* key) {
+    gchar* value = g_settings_get_string(settings, key);
+    QString text = QString::fromUtf8(value);
+    g_free(value);
+    return text;
+}
+
+void checkWritable(GSettings* settings, const char* key) {
+    if (!g_settings_is_writable(settings, key))
+        throw NoteError(QStringLiteral("Die Einstellung ") + QString::fromLatin1(key) +
+                        QStringLiteral(" ist gesperrt und lässt sich nicht ändern."));
+}
+
+// In dark mode GNOME shows the dark picture.
+bool prefersDark() {
+    Schema schema(lookup("org.gnome.desktop.interface"));
+    if (!schema.p || !g_settings_schema_has_key(schema.p, "color-scheme"))
+        return false;
+    Settings settings(g_settings_new_full(schema.p, nullptr, nullptr));
+    return readString(settings.p, "color-scheme") == QStringLiteral("prefer-dark");
+}
+
+} // namespace
+
+void GSettingsDesktop::setWallpaper(const QString& file, const DesktopScreen&) {
+    Schema schema(lookup(keys_.schema));
+    if (!schema.p)
+        throw NoteError(
+            QStringLiteral("Zum Setzen des Hintergrundbilds fehlt das GSettings-Schema ") +
+            QString::fromLatin1(keys_.schema) + u'.');
+    // Without its storage module GSettings keeps changes in memory only and the desktop
+    // never sees them.
+    GSettingsBackend* backend = g_settings_backend_get_default();
+    const bool inMemory = backend && QByteArray(G_OBJECT_TYPE_NAME(backend)) ==
+                                         QByteArrayLiteral("GMemorySettingsBackend");
+    if (backend)
+        g_object_unref(backend);
+    if (inMemory)
+        throw NoteError(QStringLiteral("Zum Setzen des Hintergrundbilds fehlt das dconf-Modul von "
+                                       "GSettings (dconf-gsettings-backend)."));
+
+    const QString absolute = QFileInfo(file).absoluteFilePath();
+    const QByteArray picture =
+        keys_.filename ? absolute.toUtf8() : QUrl::fromLocalFile(absolute).toEncoded();
+    Settings settings(g_settings_new_full(schema.p, nullptr, nullptr));
+    const bool dark =
+        keys_.darkPictureKey && g_settings_schema_has_key(schema.p, keys_.darkPictureKey);
+    checkWritable(settings.p, keys_.optionsKey);
+    checkWritable(settings.p, keys_.pictureKey);
+    if (dark)
+        checkWritable(settings.p, keys_.darkPictureKey);
+    // Changes are applied together, so the desktop never shows the picture with old options.
+    g_settings_delay(settings.p);
+    g_settings_set_string(settings.p, keys_.optionsKey, "zoom");
+    g_settings_set_string(settings.p, keys_.pictureKey, picture.constData());
+    if (dark)
+        g_settings_set_string(settings.p, keys_.darkPictureKey, picture.constData());
+    g_settings_apply(settings.p);
+    g_settings_sync();
+}
+
+std::optional<QUrl> GSettingsDesktop::wallpaper(const DesktopScreen&) const {
+    Schema schema(lookup(keys_.schema));
+    if (!schema.p)
+        return std::nullopt;
+    Settings settings(g_settings_new_full(schema.p, nullptr, nullptr));
+    const char* key = keys_.pictureKey;
+    if (keys_.darkPictureKey && g_settings_schema_has_key(schema.p, keys_.darkPictureKey) &&
+        prefersDark())
+        key = keys_.darkPictureKey;
+    const QString value = readString(settings.p, key);
+    if (value.isEmpty())
+        return std::nullopt;
+    if (keys_.filename)
+        return QUrl::fromLocalFile(value);
+    const QUrl url = QUrl::fromEncoded(value.toUtf8(), QUrl::TolerantMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}

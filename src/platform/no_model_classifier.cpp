@@ -1,0 +1,5 @@
+#include "no_model_classifier.h"
+
+QList<ImageLabel> NoModelClassifier::classify(const QImage&) const {
+    return {};
+}

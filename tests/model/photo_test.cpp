@@ -1,0 +1,378 @@
+#include "model/errors.h"
+#include "model/photo.h"
+#include "support/picture_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace PictureFixtures;
+
+namespace {
+const QString unreadable =
+    QStringLiteral("Kein lesbares Bild. Versuche es mit JPEG, PNG, HEIC oder WebP bis 32 MB.");
+const QString unopenable = QStringLiteral("Das Bild lässt sich nicht öffnen.");
+const QString chooseFile = QStringLiteral("Bitte wähle eine Bilddatei bis 32 MB.");
+
+// The sentence of the NoteError the call throws; empty when it returns.
+template <typename F> QString noteOf(F&& call) {
+    try {
+        call();
+    } catch (const NoteError& e) {
+        return e.message;
+    }
+    return {};
+}
+
+bool near(QColor actual, QColor expected, int tolerance = 40) {
+    return qAbs(actual.red() - expected.red()) <= tolerance &&
+           qAbs(actual.green() - expected.green()) <= tolerance &&
+           qAbs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+bool ci() {
+    return qgetenv("CI") == "true";
+}
+
+TEST(PhotoDecode, PixelLimitsAreCheckedFromTheHeader) {
+    // Headers alone: a size that passes gets as far as the broken pixel data, one that fails
+    // never gets there.
+    const struct {
+        const char* type;
+        int width;
+        int height;
+        bool passes;
+    } cases[] = {
+        {"png", 32768, 3662, true},  {"png", 32768, 3663, false},  {"png", 32769, 1, false},
+        {"png", 1, 32769, false},    {"png", 3662, 32768, true},   {"png", 0, 10, false},
+        {"jpeg", 32768, 3662, true}, {"jpeg", 32768, 3663, false}, {"jpeg", 32769, 8, false},
+        {"jpeg", 8, 32769, false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = QByteArray(c.type) == "png"
+                                     ? pngHeader(quint32(c.width), quint32(c.height))
+                                     : jpegHeader(quint16(c.width), quint16(c.height));
+        const QString note = noteOf([&] { Photo::decode(bytes, 400, Photo::fileLimit); });
+        if (c.passes)
+            EXPECT_NE(note, unreadable) << c.type << " " << c.width << "x" << c.height;
+        else
+            EXPECT_EQ(note, unreadable) << c.type << " " << c.width << "x" << c.height;
+    }
+}
+
+TEST(PhotoDecode, AcceptsNineTypesByTheirBytesAndRefusesOthers) {
+    const QImage picture = bands(60, 40, {Qt::red, Qt::blue});
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool accepted;
+    } cases[] = {
+        {"png", encoded(picture, "png"), true},
+        {"jpeg", encoded(picture, "jpeg"), true},
+        {"webp", encoded(picture, "webp"), true},
+        {"gif", encoded(picture, "gif"), true},
+        {"tiff", encoded(picture, "tiff"), true},
+        {"bmp", encoded(picture, "bmp"), false},
+        {"ico", encoded(picture, "ico"), false},
+        {"pdf", QByteArrayLiteral("%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\n"), false},
+        {"svg",
+         QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"40\">"
+                           "<rect width=\"60\" height=\"40\" fill=\"red\"/></svg>"),
+         false},
+        {"mp4 video",
+         QByteArray("\0\0\0\x14"
+                    "ftypisom\0\0\x02\0isom\0\0\0\x08"
+                    "free",
+                    24),
+         false},
+        {"empty", QByteArray(), false},
+        {"text", QByteArrayLiteral("not a picture at all"), false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty() && QByteArray(c.name) != "empty") << c.name;
+        if (c.accepted) {
+            const QImage image = Photo::decode(c.bytes, 400, Photo::fileLimit);
+            EXPECT_EQ(image.size(), QSize(60, 40)) << c.name;
+        } else {
+            EXPECT_EQ(noteOf([&] { Photo::decode(c.bytes, 400, Photo::fileLimit); }), unreadable)
+                << c.name;
+        }
+    }
+}
+
+TEST(PhotoDecode, DecodesStraightToTheEdgeAndNeverEnlarges) {
+    const struct {
+        QSize size;
+        const char* type;
+        int edge;
+        QSize expected;
+    } cases[] = {
+        {{300, 200}, "png", 100, {100, 67}},  {{300, 200}, "jpeg", 100, {100, 67}},
+        {{200, 300}, "png", 150, {100, 150}}, {{300, 200}, "png", 1000, {300, 200}},
+        {{300, 200}, "webp", 30, {30, 20}},   {{300, 200}, "gif", 24, {24, 16}},
+        {{300, 200}, "tiff", 60, {60, 40}},   {{1, 500}, "png", 50, {1, 50}},
+    };
+    for (const auto& c : cases) {
+        const QImage picture = bands(c.size.width(), c.size.height(), {Qt::green, Qt::yellow});
+        const QImage image = Photo::decode(encoded(picture, c.type), c.edge, Photo::fileLimit);
+        EXPECT_EQ(image.size(), c.expected) << c.type << " edge " << c.edge;
+    }
+}
+
+TEST(PhotoDecode, RefusesBytesOverTheLimit) {
+    const QByteArray png = encoded(bands(20, 20, {Qt::red}), "png");
+    EXPECT_EQ(noteOf([&] { Photo::decode(png, 400, png.size() - 1); }), unreadable);
+    EXPECT_EQ(Photo::decode(png, 400, png.size()).size(), QSize(20, 20));
+}
+
+TEST(PhotoDecode, OrientationTagTurnsJpegUpright) {
+    // Stored landscape, red on the left and blue on the right.
+    const QByteArray stored = encoded(bands(80, 40, {Qt::red, Qt::blue}), "jpeg", 95);
+    const struct {
+        int orientation;
+        QSize size;
+        QPoint red;
+        QPoint blue;
+    } cases[] = {
+        {1, {80, 40}, {10, 20}, {70, 20}},
+        {3, {80, 40}, {70, 20}, {10, 20}},
+        {6, {40, 80}, {20, 10}, {20, 70}},
+        {8, {40, 80}, {20, 70}, {20, 10}},
+    };
+    for (const auto& c : cases) {
+        const QImage image =
+            Photo::decode(withExifOrientation(stored, c.orientation), 400, Photo::fileLimit);
+        ASSERT_EQ(image.size(), c.size) << c.orientation;
+        EXPECT_TRUE(near(image.pixelColor(c.red), Qt::red)) << c.orientation;
+        EXPECT_TRUE(near(image.pixelColor(c.blue), Qt::blue)) << c.orientation;
+    }
+}
+
+TEST(PhotoDecode, HeicAndAvifDecodeUprightWithinTheEdge) {
+    const QImage stored = bands(128, 64, {Qt::red, Qt::blue});
+    QStringList missing;
+    for (const auto codec : {HeifCodec::hevc, HeifCodec::av1}) {
+        const char* name = codec == HeifCodec::hevc ? "HEIC" : "AVIF";
+        const std::optional<QByteArray> bytes = heif(stored, codec, 6);
+        if (!bytes) {
+            missing.append(QString::fromLatin1(name));
+            continue;
+        }
+        ASSERT_FALSE(bytes->isEmpty()) << name;
+
+        const QImage upright = Photo::decode(*bytes, 400, Photo::fileLimit);
+        ASSERT_EQ(upright.size(), QSize(64, 128)) << name;
+        EXPECT_TRUE(near(upright.pixelColor(32, 16), Qt::red)) << name;
+        EXPECT_TRUE(near(upright.pixelColor(32, 112), Qt::blue)) << name;
+
+        const QImage small = Photo::decode(*bytes, 32, Photo::fileLimit);
+        EXPECT_EQ(small.size(), QSize(16, 32)) << name;
+        EXPECT_EQ(noteOf([&] { Photo::decode(*bytes, 400, bytes->size() - 1); }), unreadable);
+    }
+    if (!missing.isEmpty()) {
+        const QString message = QStringLiteral("libheif has no encoder for ") + missing.join(u',');
+        if (ci())
+            FAIL() << qPrintable(message);
+        GTEST_SKIP() << qPrintable(message);
+    }
+}
+} // namespace
+
+namespace {
+QImage noise(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = random.generate() | 0xff000000u;
+    }
+    return image;
+}
+
+QImage gradient(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient fill(0, 0, width, height);
+    fill.setColorAt(0, QColor(20, 60, 120));
+    fill.setColorAt(1, QColor(240, 180, 90));
+    painter.fillRect(image.rect(), fill);
+    return image;
+}
+
+TEST(PhotoReference, TransparencyBecomesWhiteJpeg) {
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent); // transparent black underneath
+    for (int y = 0; y < 40; ++y)
+        for (int x = 20; x < 40; ++x)
+            picture.setPixelColor(x, y, Qt::red);
+    const QByteArray jpeg = Photo::reference(encoded(picture, "png"), Photo::fileLimit);
+    ASSERT_TRUE(Photo::hasJpegSignature(jpeg));
+    const QImage sent = Photo::decode(jpeg, 400, Photo::fileLimit);
+    ASSERT_EQ(sent.size(), QSize(40, 40));
+    EXPECT_TRUE(near(sent.pixelColor(5, 20), Qt::white, 8));
+    EXPECT_TRUE(near(sent.pixelColor(35, 20), Qt::red));
+}
+
+TEST(PhotoReference, LargeNoisyPictureFallsBackToSmallerJpeg) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize expected;
+    } cases[] = {
+        // Smooth: the first JPEG at edge 3072 stays under 10 MiB.
+        {"smooth", encoded(gradient(4000, 3000), "png"), {3072, 2304}},
+        // Noise: its JPEG at edge 3072 exceeds 10 MiB, so edge 2304 is sent. Stored without
+        // compression, which noise would not repay.
+        {"noise", encoded(noise(3072, 3072), "png", 100), {2304, 2304}},
+    };
+    for (const auto& c : cases) {
+        const QByteArray jpeg = Photo::reference(c.bytes, Photo::fileLimit);
+        ASSERT_TRUE(Photo::hasJpegSignature(jpeg)) << c.name;
+        EXPECT_LE(jpeg.size(), Photo::fileLimit) << c.name;
+        EXPECT_EQ(Photo::decode(jpeg, 8192, Photo::fileLimit).size(), c.expected) << c.name;
+    }
+}
+
+TEST(PhotoGenerated, KeepsPngAndJpegUpTo32MiBAndStoresOthersAsJpeg) {
+    const QImage picture = bands(48, 32, {Qt::red, Qt::blue});
+    const QByteArray png = encoded(picture, "png");
+    // Bytes after the end of a PNG are ignored by readers, so padding sets an exact size.
+    const auto padded = [&](qint64 size) { return png + QByteArray(size - png.size(), '\0'); };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool unchanged;
+    } cases[] = {
+        {"png", png, true},
+        {"jpeg", encoded(picture, "jpeg"), true},
+        {"png of 32 MiB", padded(Photo::fileLimit), true},
+        {"png over 32 MiB", padded(Photo::fileLimit + 1), false},
+        {"webp", encoded(picture, "webp"), false},
+        {"gif", encoded(picture, "gif"), false},
+        {"tiff", encoded(picture, "tiff"), false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray stored = Photo::generated(c.bytes);
+        if (c.unchanged) {
+            EXPECT_TRUE(stored == c.bytes) << c.name;
+        } else {
+            EXPECT_TRUE(Photo::hasJpegSignature(stored)) << c.name;
+            const QImage image = Photo::decode(stored, 8192, Photo::fileLimit);
+            EXPECT_EQ(image.size(), QSize(48, 32)) << c.name;
+            EXPECT_TRUE(near(image.pixelColor(4, 16), Qt::red)) << c.name;
+        }
+    }
+}
+
+TEST(PhotoGenerated, RefusesWhatIsNoAcceptedPicture) {
+    const QByteArray cases[] = {
+        encoded(bands(8, 8, {Qt::red}), "bmp"),
+        QByteArrayLiteral("{\"error\": \"no image\"}"),
+        pngHeader(32769, 2),
+        QByteArray(),
+    };
+    for (const auto& bytes : cases)
+        EXPECT_EQ(noteOf([&] { Photo::generated(bytes); }), unreadable)
+            << bytes.left(16).toHex().constData();
+}
+
+class PhotoFileData : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QUrl file(const QString& name) const { return QUrl::fromLocalFile(dir.filePath(name)); }
+    void write(const QString& name, const QByteArray& bytes) const {
+        QFile out(dir.filePath(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+};
+
+TEST_F(PhotoFileData, ReadsUpTo32MiBAndRefusesMore) {
+    const QByteArray exact(Photo::fileLimit, 'x');
+    write(QStringLiteral("exact.jpg"), exact);
+    write(QStringLiteral("over.jpg"), exact + 'y');
+    write(QStringLiteral("empty.jpg"), {});
+    EXPECT_TRUE(Photo::fileData(file(QStringLiteral("exact.jpg"))) == exact);
+    EXPECT_EQ(noteOf([&] { Photo::fileData(file(QStringLiteral("over.jpg"))); }), chooseFile);
+    EXPECT_TRUE(Photo::fileData(file(QStringLiteral("empty.jpg"))).isEmpty());
+}
+
+TEST_F(PhotoFileData, RefusesWhatIsNoRegularLocalFile) {
+    const QString fifo = dir.filePath(QStringLiteral("fifo.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("zero.jpg"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.jpg")));
+    const QUrl cases[] = {
+        file(QStringLiteral("fifo.jpg")),
+        file(QStringLiteral("zero.jpg")),
+        file(QStringLiteral("folder.jpg")),
+        QUrl(QStringLiteral("https://example.com/picture.jpg")),
+        QUrl(QStringLiteral("picture.jpg")),
+    };
+    for (const QUrl& url : cases) {
+        // A blocking read of the FIFO would never return; let the test fail instead of hanging.
+        auto read =
+            std::async(std::launch::async, [url] { return noteOf([&] { Photo::fileData(url); }); });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            FAIL() << "reading blocked: " << qPrintable(url.toString());
+        }
+        EXPECT_EQ(read.get(), chooseFile) << qPrintable(url.toString());
+    }
+}
+
+TEST_F(PhotoFileData, MissingFileIsASystemError) {
+    try {
+        Photo::fileData(file(QStringLiteral("missing.jpg")));
+        FAIL() << "no error";
+    } catch (const SystemError& e) {
+        EXPECT_FALSE(e.description.isEmpty());
+        EXPECT_FALSE(e.description.contains(QStringLiteral("missing.jpg")));
+    }
+}
+
+TEST_F(PhotoFileData, FileChangingWhileReadStaysWithinTheLimit) {
+    // A writer grows the file past the limit and cuts it back while it is read; every read
+    // either returns at most 32 MiB or is refused, and nothing crashes.
+    const QString path = dir.filePath(QStringLiteral("changing.jpg"));
+    write(QStringLiteral("changing.jpg"), {});
+    std::atomic<bool> done = false;
+    std::atomic<int> cuts = 0;
+    std::thread writer([&] {
+        const QByteArray chunk(4 * 1024 * 1024, 'z');
+        QFile out(path);
+        if (!out.open(QIODevice::ReadWrite))
+            return;
+        while (!done) {
+            if (out.size() > Photo::fileLimit + chunk.size()) {
+                out.resize(0);
+                ++cuts;
+            }
+            out.seek(out.size());
+            out.write(chunk);
+            out.flush();
+        }
+    });
+    for (int i = 0; i < 1000 && cuts < 3; ++i) {
+        const QString note = noteOf([&] {
+            EXPECT_LE(Photo::fileData(QUrl::fromLocalFile(path)).size(), Photo::fileLimit);
+        });
+        EXPECT_TRUE(note.isEmpty() || note == chooseFile) << qPrintable(note);
+    }
+    done = true;
+    writer.join();
+}
+} // namespace

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <optional>
+
+// A test that needs a real component fails under CI and is skipped elsewhere.
+#define REQUIRE_COMPONENT(available, what)                                                         \
+    do {                                                                                           \
+        if (!(available)) {                                                                        \
+            if (qEnvironmentVariable("CI") == QStringLiteral("true"))                              \
+                FAIL() << "missing: " << (what);                                                   \
+            GTEST_SKIP() << "missing: " << (what);                                                 \
+        }                                                                                          \
+    } while (false)
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : name_(name) {
+        if (qEnvironmentVariableIsSet(name))
+            old_ = qgetenv(name);
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            qputenv(name_, *old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<QByteArray> old_;
+};
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A D-Bus daemon of the test's own, so that the names a test registers never meet those of
+// tests running beside it.
+class PrivateBus {
+public:
+    PrivateBus() {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return;
+        process_.setProgram(daemon);
+        process_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
+                               QStringLiteral("--print-address")});
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start();
+        if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000))
+            address = QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        for (const QString& name : std::as_const(names_))
+            QDBusConnection::disconnectFromBus(name);
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    bool running() const { return !address.isEmpty(); }
+
+    // A new connection to this daemon.
+    QDBusConnection connect() {
+        static int count = 0;
+        const QString name = QStringLiteral("private bus connection %1").arg(++count);
+        names_ << name;
+        return QDBusConnection::connectToBus(address, name);
+    }
+
+    QString address;
+
+private:
+    QProcess process_;
+    QStringList names_;
+};
+
+// Serves a stand-in D-Bus service from a thread and a connection of its own, so that the
+// blocking calls of the code under test travel over the bus.
+template <typename Service> class ServiceHost {
+public:
+    ServiceHost(PrivateBus& bus, const QString& name, const QString& path)
+        : name_(name), path_(path), bus_(bus.connect()) {
+        service_ = new Service;
+        service_->moveToThread(&thread_);
+        thread_.start();
+        registered = bus_.registerObject(path, service_, QDBusConnection::ExportAllSlots) &&
+                     bus_.registerService(name);
+    }
+    ~ServiceHost() {
+        bus_.unregisterService(name_);
+        bus_.unregisterObject(path_);
+        call([this] { delete service_; });
+        thread_.quit();
+        thread_.wait();
+    }
+    ServiceHost(const ServiceHost&) = delete;
+    ServiceHost& operator=(const ServiceHost&) = delete;
+
+    // Runs f on the service's thread and returns its result.
+    template <typename F> auto call(F f) {
+        using R = decltype(f());
+        if constexpr (std::is_void_v<R>) {
+            QMetaObject::invokeMethod(service_, f, Qt::BlockingQueuedConnection);
+        } else {
+            R result{};
+            QMetaObject::invokeMethod(
+                service_, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+            return result;
+        }
+    }
+
+    Service* service() const { return service_; }
+    bool registered = false;
+
+private:
+    QString name_;
+    QString path_;
+    QDBusConnection bus_;
+    QThread thread_;
+    Service* service_ = nullptr;
+};
+
+// Readable failure messages for Qt text.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << text.toStdString();
+}

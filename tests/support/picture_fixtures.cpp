@@ -1,0 +1,206 @@
+#include "picture_fixtures.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <libheif/heif.h>
+
+namespace {
+void appendBig32(QByteArray& out, quint32 value) {
+    out.append(char(value >> 24)).append(char(value >> 16)).append(char(value >> 8));
+    out.append(char(value));
+}
+
+void appendBig16(QByteArray& out, quint16 value) {
+    out.append(char(value >> 8)).append(char(value));
+}
+
+quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data) {
+    QByteArray chunk;
+    appendBig32(chunk, quint32(data.size()));
+    const QByteArray body = QByteArray(type, 4) + data;
+    chunk.append(body);
+    appendBig32(chunk, crc32(body));
+    return chunk;
+}
+
+heif_error appendToArray(heif_context*, const void* data, size_t size, void* userdata) {
+    static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
+    return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+} // namespace
+
+QImage PictureFixtures::bands(int width, int height, const QList<QColor>& colours) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int x = 0; x < width; ++x) {
+        const QColor colour = colours.at(qsizetype(x) * colours.size() / width);
+        for (int y = 0; y < height; ++y)
+            image.setPixelColor(x, y, colour);
+    }
+    return image;
+}
+
+QByteArray PictureFixtures::encoded(const QImage& image, const char* format, int quality) {
+    if (QByteArray(format) == "gif")
+        return gif(image);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        return {};
+    return buffer.data();
+}
+
+QByteArray PictureFixtures::gif(const QImage& image) {
+    QList<QRgb> palette;
+    QList<quint8> indices;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb rgb = image.pixel(x, y) | 0xff000000u;
+            qsizetype index = palette.indexOf(rgb);
+            if (index < 0) {
+                if (palette.size() == 4)
+                    return {};
+                index = palette.size();
+                palette.append(rgb);
+            }
+            indices.append(quint8(index));
+        }
+    while (palette.size() < 4)
+        palette.append(qRgb(0, 0, 0));
+
+    QByteArray out("GIF89a", 6);
+    const auto appendLittle16 = [&out](int value) {
+        out.append(char(value)).append(char(value >> 8));
+    };
+    appendLittle16(image.width());
+    appendLittle16(image.height());
+    out.append(char(0x81)).append('\0').append('\0'); // global table of 4 colours
+    for (const QRgb rgb : palette)
+        out.append(char(qRed(rgb))).append(char(qGreen(rgb))).append(char(qBlue(rgb)));
+    out.append(',');
+    appendLittle16(0);
+    appendLittle16(0);
+    appendLittle16(image.width());
+    appendLittle16(image.height());
+    out.append('\0');
+    out.append(char(2)); // minimum code size
+
+    // Codes of three bits; a clear code after every two pixels keeps the code width fixed.
+    QByteArray data;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 code) {
+        bits |= code << count;
+        count += 3;
+        while (count >= 8) {
+            data.append(char(bits & 0xff));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (qsizetype i = 0; i < indices.size(); ++i) {
+        if (i % 2 == 0)
+            put(4);
+        put(indices.at(i));
+    }
+    put(5);
+    if (count > 0)
+        data.append(char(bits & 0xff));
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        out.append(char(block.size())).append(block);
+    }
+    out.append('\0').append(';');
+    return out;
+}
+
+QByteArray PictureFixtures::withExifOrientation(const QByteArray& jpeg, int orientation) {
+    QByteArray exif("Exif\0\0MM\0\x2a", 10);
+    appendBig32(exif, 8);      // first directory right after the header
+    appendBig16(exif, 1);      // one entry
+    appendBig16(exif, 0x0112); // orientation
+    appendBig16(exif, 3);      // SHORT
+    appendBig32(exif, 1);
+    appendBig16(exif, quint16(orientation));
+    appendBig16(exif, 0);
+    appendBig32(exif, 0); // no further directory
+    QByteArray segment("\xff\xe1", 2);
+    appendBig16(segment, quint16(exif.size() + 2));
+    segment.append(exif);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+QByteArray PictureFixtures::pngHeader(quint32 width, quint32 height) {
+    QByteArray header;
+    appendBig32(header, width);
+    appendBig32(header, height);
+    header.append("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, no interlace
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", QByteArray("\x78\x9c\xff\xff", 4)) + pngChunk("IEND", {});
+}
+
+QByteArray PictureFixtures::jpegHeader(quint16 width, quint16 height) {
+    QByteArray jpeg = encoded(bands(16, 16, {Qt::gray}), "jpeg");
+    // Baseline frame header: FF C0, length, precision, height, width.
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xff\xc0", 2));
+    if (frame < 0)
+        return {};
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height);
+    jpeg[frame + 7] = char(width >> 8);
+    jpeg[frame + 8] = char(width);
+    return jpeg;
+}
+
+std::optional<QByteArray> PictureFixtures::heif(const QImage& image, HeifCodec codec,
+                                                int orientation) {
+    const heif_compression_format format =
+        codec == HeifCodec::hevc ? heif_compression_HEVC : heif_compression_AV1;
+    if (!heif_have_encoder_for_format(format))
+        return std::nullopt;
+
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    heif_image* picture = nullptr;
+    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                      &picture);
+    heif_image_add_plane(picture, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(plane + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_context_get_encoder_for_format(context, format, &encoder);
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = heif_orientation(orientation);
+    const heif_error encodedResult =
+        heif_context_encode_image(context, picture, encoder, options, nullptr);
+    heif_encoding_options_free(options);
+    heif_encoder_release(encoder);
+    heif_image_release(picture);
+
+    QByteArray bytes;
+    if (encodedResult.code == heif_error_Ok) {
+        heif_writer writer{};
+        writer.writer_api_version = 1;
+        writer.write = appendToArray;
+        heif_context_write(context, &writer, &bytes);
+    }
+    heif_context_free(context);
+    return bytes; // empty when the encoder failed
+}
