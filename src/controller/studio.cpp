@@ -108,8 +108,7 @@ void Studio::reconcile(const std::optional<QUuid>& id, std::optional<qint64> amo
         if (entry.id == *id) {
             entry.amount = *amount;
             entry.estimated = false;
-            save();
-            Q_EMIT changed();
+            save(); // a failure is reported by save()
             return;
         }
     }
