@@ -1,5 +1,7 @@
 #include "model/errors.h"
+
 #include "studio_fixture.h"
+#include <QSignalSpy>
 
 using R = Route::Case;
 
@@ -72,8 +74,10 @@ TEST_F(NavigationTest, EveryShowClearsTheShownTexts) {
                                 ServiceIssue::Reason::missing, std::nullopt});
     studio->undoID = QStringLiteral("p1");
     badges = 0;
+    QSignalSpy changes(studio.get(), &Studio::changed);
 
     studio->show(R::settings);
+    EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(studio->route(), Route(R::settings));
     EXPECT_TRUE(studio->problem.isEmpty());
     EXPECT_EQ(studio->serviceIssue, std::nullopt);

@@ -168,3 +168,12 @@ TEST_F(ReportingTest, BusyChangesRedrawTheIcon) {
     EXPECT_TRUE(studio->busy.isEmpty());
     EXPECT_EQ(badges, 3);
 }
+
+TEST_F(ReportingTest, PendingNoticeDoesNotOutliveItsController) {
+    auto other = open();
+    other->notice(QStringLiteral("Tschou."), QStringLiteral("p1"));
+    QPointer<Studio> watched = other.get();
+    other.reset();
+    waitPast(studio->undoNoticeDuration);
+    EXPECT_TRUE(watched.isNull());
+}
