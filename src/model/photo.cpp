@@ -211,24 +211,6 @@ QImage decodeWithHeif(const QByteArray& bytes, int edge) {
     return image;
 }
 
-QByteArray jpegOnWhite(const QImage& image, int quality) {
-    QImage flat = image;
-    if (image.hasAlphaChannel()) {
-        flat = QImage(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-    }
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, QByteArrayLiteral("jpeg"));
-    if (!writer.canWrite())
-        throw NoteError(unsavableText());
-    writer.setQuality(quality);
-    if (!writer.write(flat) || buffer.data().size() > Photo::fileLimit)
-        throw NoteError(tooLargeText());
-    return buffer.data();
-}
 } // namespace
 
 bool Photo::hasPngSignature(const QByteArray& bytes) {
@@ -298,4 +280,23 @@ QByteArray Photo::generated(const QByteArray& bytes) {
     if (bytes.size() <= fileLimit && (hasPngSignature(bytes) || hasJpegSignature(bytes)))
         return bytes;
     return jpegOnWhite(decode(bytes, 8192, generatedLimit), 99);
+}
+
+QByteArray Photo::jpegOnWhite(const QImage& image, int quality) {
+    QImage flat = image;
+    if (image.hasAlphaChannel()) {
+        flat = QImage(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QByteArrayLiteral("jpeg"));
+    if (!writer.canWrite())
+        throw NoteError(unsavableText());
+    writer.setQuality(quality);
+    if (!writer.write(flat) || buffer.data().size() > Photo::fileLimit)
+        throw NoteError(tooLargeText());
+    return buffer.data();
 }

@@ -29,6 +29,9 @@ QByteArray reference(const QByteArray& bytes, qint64 limit);
 // anything else that decodes as a JPEG on white.
 QByteArray generated(const QByteArray& bytes);
 
+// The picture flattened on white as a JPEG of the given quality, at most fileLimit bytes.
+QByteArray jpegOnWhite(const QImage& image, int quality);
+
 bool hasPngSignature(const QByteArray& bytes);
 bool hasJpegSignature(const QByteArray& bytes);
 } // namespace Photo
