@@ -7,6 +7,7 @@
 #include "platform/pasteboard.h"
 #include "platform/secret_store.h"
 #include "platform/trash.h"
+#include "services/image_api.h"
 
 #include <QCoreApplication>
 
@@ -44,6 +45,8 @@ Studio::Studio(Files profile, Platform platform, QObject* parent)
             std::make_shared<AutostartLoginItem>(QCoreApplication::applicationFilePath());
     if (!platform_.credentials)
         platform_.credentials = Keychain::scoped(files);
+    if (!platform_.transport)
+        platform_.transport = std::make_shared<NetworkTransport>();
     if (!platform_.classifier)
         platform_.classifier = std::make_shared<NoModelClassifier>();
     pasteboard = platform_.pasteboard;

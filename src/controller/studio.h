@@ -11,6 +11,7 @@
 #include "model/service_issue.h"
 #include "model/thumbnails.h"
 #include "platform/platform.h"
+#include "services/http_transport.h"
 
 #include <QCoroTask>
 
@@ -95,6 +96,8 @@ public:
     std::function<QCoro::Task<QByteArray>(const Direction&)> mockGenerate;
     // The first screen's width over height.
     std::optional<double> mockAspect;
+    // Sends paid requests and batch orders instead of the transport.
+    std::function<QCoro::Task<HttpReply>(const HttpRequest&)> mockTransport;
     // The clipboard that pasting reads.
     std::shared_ptr<Pasteboard> pasteboard;
     // The key operations of this profile.

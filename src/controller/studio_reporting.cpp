@@ -5,6 +5,19 @@ namespace {
 
 const QString troublePrefix = QStringLiteral("Hoppla. Da isch öppis schiefgange.\n");
 
+// The description names only the kind of fault, never an address, a header or a body.
+QString transportText(const TransportError& failure) {
+    switch (failure.kind) {
+    case TransportError::Kind::timedOut:
+        return QStringLiteral(
+            "Zeitüberschreitung. Eine gesendete KI-Anfrage kann trotzdem Kosten verursachen.");
+    case TransportError::Kind::offline:
+        return QStringLiteral("Keine Internetverbindung.");
+    default:
+        return QStringLiteral("Verbindung fehlgeschlagen. ") + failure.errorDescription();
+    }
+}
+
 } // namespace
 
 void Studio::callBadge() const {
@@ -38,6 +51,8 @@ void Studio::report(const std::exception_ptr& error) {
         if (issue.reason == ServiceIssue::Reason::invalid)
             keySession->clear();
         text = issue.errorDescription();
+    } catch (const TransportError& failure) {
+        text = transportText(failure);
     } catch (const NoteError& note) {
         text = note.errorDescription();
     } catch (const SystemError& fault) {

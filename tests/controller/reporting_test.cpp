@@ -115,6 +115,17 @@ TEST_F(ReportingTest, ReportShowsTheTextOfEachKindOfFailure) {
         {"service issue", std::make_exception_ptr(rate),
          QStringLiteral("Bildgenerierung bei Google · Zu viele Anfragen. Warte 20 Sekunden."),
          true},
+        {"time-out", std::make_exception_ptr(TransportError(TransportError::Kind::timedOut)),
+         QStringLiteral("Zeitüberschreitung. Eine gesendete KI-Anfrage kann trotzdem Kosten "
+                        "verursachen."),
+         false},
+        {"no connection", std::make_exception_ptr(TransportError(TransportError::Kind::offline)),
+         QStringLiteral("Keine Internetverbindung."), false},
+        {"other connection failure",
+         std::make_exception_ptr(TransportError(TransportError::Kind::refused)),
+         QStringLiteral("Verbindung fehlgeschlagen. ") +
+             TransportError(TransportError::Kind::refused).description,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
