@@ -142,3 +142,29 @@ TEST_F(NavigationTest, LeavingCreationStopsTheClassification) {
     EXPECT_TRUE(running.isCancelled());
     EXPECT_FALSE(studio->visionTask.has_value());
 }
+
+TEST_F(NavigationTest, ShowEndsTheSlideshowOnThePictureLastShown) {
+    struct Case {
+        const char* name;
+        std::optional<TextSet> selection;
+        QString current;
+    };
+    const Case cases[] = {
+        {"previewed picture in the selection", std::nullopt, QStringLiteral("b")},
+        {"previewed picture outside the selection", TextSet{QStringLiteral("Berge")},
+         QStringLiteral("a")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        studio->state.pictures = {picture(QStringLiteral("a")),
+                                  picture(QStringLiteral("b"), QStringLiteral("Tal"))};
+        studio->state.current = QStringLiteral("a");
+        studio->state.trail = PictureTrail{{QStringLiteral("a")}, 0};
+        studio->state.preferences.categories = c.selection;
+        studio->previewID = QStringLiteral("b");
+
+        studio->show(R::home);
+        EXPECT_EQ(studio->previewID, std::nullopt);
+        EXPECT_EQ(studio->state.current, c.current);
+    }
+}
