@@ -1,0 +1,186 @@
+#pragma once
+
+#include "controller/menu_action.h"
+#include "controller/route.h"
+#include "controller/task_handle.h"
+#include "model/art_input.h"
+#include "model/collection_state.h"
+#include "model/files.h"
+#include "model/image_credentials.h"
+#include "model/key_session.h"
+#include "model/service_issue.h"
+#include "model/thumbnails.h"
+#include "platform/platform.h"
+#include "services/http_transport.h"
+
+#include <QCoroTask>
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The controller of one open data profile. It owns the persisted state and every edit buffer
+// of the screens, performs every change and emits changed() after each one. Lives on the GUI
+// thread; asynchronous operations resume there.
+//
+// Screens read the public members and may assign the published ones directly (text fields
+// bind to renameDraft and customGroup); such a writer emits changed() itself.
+class Studio : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Studio(Files files, Platform platform = {}, QObject* parent = nullptr);
+    ~Studio() override;
+
+    // ---- published state --------------------------------------------------------------
+    CollectionState state;
+    TextSet pendingSources;
+    QList<QString> selectedExamples;
+    std::optional<QString> undoID;
+    QString renameDraft;
+    QString busy;
+    QString problem;
+    QString message;
+    std::optional<Direction> planned;
+    ArtInput artInput;
+    QString customGroup;
+    std::optional<QString> groupingPicture;
+    std::optional<QString> groupingDraft;
+    std::optional<ImageProvider> oneTimeProvider;
+    std::optional<ServiceIssue> serviceIssue;
+    bool makingVariation = false;
+    std::optional<QString> desktopID;
+    std::optional<QString> previewID;
+    bool showsPictureInfo = false;
+    bool login = false;
+    bool needsLoginApproval = false;
+    bool online = true;
+
+    const Route& route() const { return route_; }
+    // Where going back leads, oldest first. Going back is show(path().last()), or home.
+    const QList<Route>& path() const { return path_; }
+    // The store could not be read at start-up; decided once, never cleared.
+    bool readOnly() const { return readOnly_; }
+
+    // ---- other state ----------------------------------------------------------------
+    const Files files;
+    Thumbnails thumbs;
+    // The in-memory API key of this profile.
+    KeySession* const keySession;
+    TextSet selectionAtOpening;
+    QHash<QString, QDateTime> delayedUntil;
+    QList<QString> shuffleHistory;
+    QDateTime batchCheckAfter;
+
+    // ---- callbacks installed by the shell; skipped while unset -----------------------
+    std::function<void()> chooseFile;
+    std::function<void()> chooseFolder;
+    std::function<void()> badge;
+    std::function<void(const QString& file)> enlarge;
+    std::function<void()> switchProfile;
+
+    // ---- replaceable hooks, set by code only ------------------------------------------
+    // Receives the wallpaper file instead of the desktop; may throw.
+    std::function<void(const QString& file)> overrideDesktop;
+    // Makes the image of a creation instead of the service.
+    std::function<QCoro::Task<QByteArray>(const Direction&)> mockGenerate;
+    // The first screen's width over height.
+    std::optional<double> mockAspect;
+    // Sends paid requests and batch orders instead of the transport.
+    std::function<QCoro::Task<HttpReply>(const HttpRequest&)> mockTransport;
+    // The clipboard that pasting reads.
+    std::shared_ptr<Pasteboard> pasteboard;
+    // The key operations of this profile.
+    std::shared_ptr<ImageCredentials> credentials;
+
+    // How long a notice stays: without and with an undo.
+    std::chrono::milliseconds noticeDuration{3000};
+    std::chrono::milliseconds undoNoticeDuration{7000};
+
+    // ---- saving ---------------------------------------------------------------------
+    // Writes the state; on failure reports it and returns false. Puts nothing back.
+    bool save();
+    // Settles a booked cost entry with the measured amount and saves.
+    void reconcile(const std::optional<QUuid>& id, std::optional<qint64> amount);
+
+    // ---- reporting ------------------------------------------------------------------
+    void report(const std::exception_ptr& error);
+    template <typename E> void report(const E& error) { report(std::make_exception_ptr(error)); }
+    void notice(const QString& text, const std::optional<QString>& undo = std::nullopt);
+    void clearIssue();
+    QString errorText() const;
+    // Whether a notice timer is pending.
+    bool noticePending() const { return transient_.isActive(); }
+
+    // ---- navigation -----------------------------------------------------------------
+    void show(const Route& target);
+    void goBack() { show(path_.isEmpty() ? Route(Route::Case::home) : path_.last()); }
+
+    // ---- rotation check -------------------------------------------------------------
+    // Throws a NoteError with the instruction when the daily mode lacks what it needs.
+    void validate() const;
+    std::optional<QString> rotationHint() const;
+
+    // ---- collection filter (the parts start-up needs) --------------------------------
+    void expireFilter(const QDateTime& now);
+    void syncFilter();
+
+    // ---- wallpaper --------------------------------------------------------------------
+    // Puts the picture on the desktop (all screens or the first) and records it as set;
+    // with updatePreview it also becomes the shown picture. Throws; nothing changes then.
+    void desktop(const Picture& picture, bool updatePreview);
+    // Matches desktopID against the file the first screen shows.
+    void refreshDesktop(const std::optional<QUrl>& shown);
+    // Sets the shown picture as wallpaper now.
+    void setNow();
+
+    // ---- player -----------------------------------------------------------------------
+    // The picture the home screen shows.
+    Picture current() const;
+    void stopSlideshow();
+
+    // Every change of busy goes through this so that the status icon follows.
+    void setBusy(const QString& text);
+
+    // The on-device classification of a local suggestion, while it runs.
+    std::optional<TaskHandle> visionTask;
+
+    const Platform& platform() const { return platform_; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void callBadge() const;
+    void endDraft();
+    Desktop& desktopLayer();
+
+    Platform platform_;
+    Route route_;
+    QList<Route> path_;
+    bool readOnly_ = false;
+    QTimer transient_;
+    std::optional<TaskHandle> slideshow_;
+};
+
+// Holds the busy lock for one operation: taken at construction, released on every exit.
+class BusyGuard {
+public:
+    BusyGuard(Studio& studio, const QString& text);
+    ~BusyGuard();
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    QPointer<Studio> studio_;
+};

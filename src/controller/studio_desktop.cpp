@@ -1,0 +1,82 @@
+#include "controller/studio.h"
+#include "model/errors.h"
+#include "model/files.h"
+#include "model/photo.h"
+#include "platform/desktop.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// The file behind a path with every symbolic link resolved; the path itself when it is gone.
+QString resolved(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+} // namespace
+
+Desktop& Studio::desktopLayer() {
+    // Chosen on first use, so that a profile that never sets a wallpaper never probes the session.
+    if (!platform_.desktop)
+        platform_.desktop = makeSystemDesktop();
+    return *platform_.desktop;
+}
+
+void Studio::desktop(const Picture& picture, bool updatePreview) {
+    const QString file = files.forDesktop(picture);
+    const QByteArray bytes = Photo::fileData(QUrl::fromLocalFile(file));
+    // Only a picture that decodes reaches the desktop.
+    Photo::decode(bytes, 16, Photo::fileLimit);
+
+    if (overrideDesktop) {
+        overrideDesktop(file);
+    } else {
+        Desktop& layer = desktopLayer();
+        const QList<DesktopScreen> screens = layer.screens();
+        if (screens.isEmpty())
+            throw NoteError(QStringLiteral(
+                "Kein Bildschirm verfügbar. Öffne Halvea nach dem Entsperren erneut."));
+        layer.setWallpaper(file, state.preferences.screens ? screens : screens.first(1));
+    }
+
+    if (updatePreview)
+        state.visit(picture);
+    state.lastSet = picture.id;
+    desktopID = picture.id;
+    save();
+    Q_EMIT changed();
+}
+
+void Studio::refreshDesktop(const std::optional<QUrl>& shown) {
+    const auto before = desktopID;
+    desktopID = std::nullopt;
+    if (shown && shown->isLocalFile()) {
+        const QString target = resolved(shown->toLocalFile());
+        const QString name = QFileInfo(target).fileName();
+        for (const Picture& picture : std::as_const(state.pictures)) {
+            if (picture.file != name)
+                continue;
+            if (resolved(files.url(picture)) == target) {
+                desktopID = picture.id;
+                break;
+            }
+        }
+    }
+    if (desktopID != before)
+        Q_EMIT changed();
+}
+
+void Studio::setNow() {
+    if (route_.kind != Route::Case::home || !busy.isEmpty() || state.inScope().isEmpty())
+        return;
+    stopSlideshow();
+    try {
+        desktop(current(), false);
+    } catch (...) {
+        report(std::current_exception());
+        return;
+    }
+    notice(QStringLiteral("Früsch tapeziert."));
+}

@@ -1,0 +1,190 @@
+#include "model/errors.h"
+#include "studio_fixture.h"
+#include "support/fake_credentials.h"
+#include "support/run_task.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Waits past a duration, giving the event loop room to fire the timer.
+void waitPast(std::chrono::milliseconds duration) {
+    QTest::qWait(static_cast<int>(duration.count()) + 80);
+}
+
+} // namespace
+
+class ReportingTest : public StudioTest {
+protected:
+    void SetUp() override {
+        studio = open();
+        studio->badge = [this] { ++badges; };
+    }
+
+    std::unique_ptr<Studio> studio;
+    int badges = 0;
+};
+
+TEST_F(ReportingTest, NoticeClearsItselfAfterItsDuration) {
+    struct Case {
+        const char* name;
+        std::optional<QString> undo;
+    };
+    const Case cases[] = {{"plain notice", std::nullopt},
+                          {"notice with undo", QStringLiteral("p1")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        studio->report(NoteError(QStringLiteral("Alter Fehler.")));
+        badges = 0;
+        QSignalSpy changes(studio.get(), &Studio::changed);
+
+        studio->notice(QStringLiteral("Gemacht."), c.undo);
+        EXPECT_EQ(studio->message, QStringLiteral("Gemacht."));
+        EXPECT_EQ(studio->undoID, c.undo);
+        EXPECT_TRUE(studio->problem.isEmpty());
+        EXPECT_EQ(badges, 1);
+
+        const auto duration = c.undo ? studio->undoNoticeDuration : studio->noticeDuration;
+        if (c.undo) {
+            // Still shown when a plain notice would have gone.
+            waitPast(studio->noticeDuration);
+            EXPECT_EQ(studio->message, QStringLiteral("Gemacht."));
+        }
+        waitPast(duration);
+        EXPECT_TRUE(studio->message.isEmpty());
+        EXPECT_EQ(studio->undoID, std::nullopt);
+        EXPECT_EQ(badges, 1) << "the timer does not redraw the icon";
+        EXPECT_GE(changes.count(), 2);
+    }
+}
+
+TEST_F(ReportingTest, SecondNoticeGetsItsOwnFullDuration) {
+    studio->noticeDuration = std::chrono::milliseconds(200);
+    studio->notice(QStringLiteral("Erste."));
+    QTest::qWait(120);
+    studio->notice(QStringLiteral("Zweite."));
+    QTest::qWait(120);
+    EXPECT_EQ(studio->message, QStringLiteral("Zweite."));
+    waitPast(std::chrono::milliseconds(100));
+    EXPECT_TRUE(studio->message.isEmpty());
+}
+
+TEST_F(ReportingTest, ReportCancelsTheNoticeTimerAndKeepsItsUndo) {
+    studio->notice(QStringLiteral("Gelöscht."), QStringLiteral("p1"));
+    studio->report(NoteError(QStringLiteral("Das ging schief.")));
+
+    EXPECT_TRUE(studio->message.isEmpty());
+    EXPECT_EQ(studio->problem, QStringLiteral("Das ging schief."));
+    EXPECT_FALSE(studio->noticePending());
+    waitPast(studio->undoNoticeDuration);
+    EXPECT_EQ(studio->problem, QStringLiteral("Das ging schief."));
+    EXPECT_EQ(studio->undoID, QStringLiteral("p1"));
+}
+
+TEST_F(ReportingTest, ClearIssueEmptiesEveryTextAndRedrawsTheIcon) {
+    studio->report(ServiceIssue{ImageProvider::google, ServiceIssue::Step::generation,
+                                ServiceIssue::Reason::credit, std::nullopt});
+    studio->notice(QStringLiteral("Wiederhergestellt."), QStringLiteral("p1"));
+    studio->problem = QStringLiteral("Noch ein Fehler.");
+    badges = 0;
+
+    studio->clearIssue();
+    EXPECT_EQ(studio->serviceIssue, std::nullopt);
+    EXPECT_TRUE(studio->problem.isEmpty());
+    EXPECT_TRUE(studio->message.isEmpty());
+    EXPECT_EQ(studio->undoID, std::nullopt);
+    EXPECT_EQ(badges, 1);
+}
+
+TEST_F(ReportingTest, ReportShowsTheTextOfEachKindOfFailure) {
+    const ServiceIssue rate{ImageProvider::google, ServiceIssue::Step::generation,
+                            ServiceIssue::Reason::rate, 20};
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        QString text;
+        bool keepsIssue;
+    };
+    const Case cases[] = {
+        {"note", std::make_exception_ptr(NoteError(QStringLiteral("Bitte wähle Bilder aus."))),
+         QStringLiteral("Bitte wähle Bilder aus."), false},
+        {"file-system fault",
+         std::make_exception_ptr(SystemError(QStringLiteral("Kein Platz auf dem Gerät"))),
+         QStringLiteral("Kein Platz auf dem Gerät"), false},
+        {"service issue", std::make_exception_ptr(rate),
+         QStringLiteral("Bildgenerierung bei Google · Zu viele Anfragen. Warte 20 Sekunden."),
+         true},
+        {"time-out", std::make_exception_ptr(TransportError(TransportError::Kind::timedOut)),
+         QStringLiteral("Zeitüberschreitung. Eine gesendete KI-Anfrage kann trotzdem Kosten "
+                        "verursachen."),
+         false},
+        {"no connection", std::make_exception_ptr(TransportError(TransportError::Kind::offline)),
+         QStringLiteral("Keine Internetverbindung."), false},
+        {"other connection failure",
+         std::make_exception_ptr(TransportError(TransportError::Kind::refused)),
+         QStringLiteral("Verbindung fehlgeschlagen. ") +
+             TransportError(TransportError::Kind::refused).description,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        studio->report(rate); // a service notice that the next report replaces
+        badges = 0;
+        studio->report(c.error);
+        EXPECT_EQ(studio->problem, c.text);
+        EXPECT_EQ(studio->serviceIssue.has_value(), c.keepsIssue);
+        EXPECT_EQ(studio->errorText(),
+                  QStringLiteral("Hoppla. Da isch öppis schiefgange.\n") + c.text);
+        EXPECT_EQ(badges, 1);
+    }
+    studio->clearIssue();
+    EXPECT_TRUE(studio->errorText().isEmpty());
+}
+
+TEST_F(ReportingTest, OnlyARejectedKeyEmptiesTheKeyCache) {
+    FakeCredentials keys;
+    keys.keys[ImageProvider::openAI] = QStringLiteral("sk-test-0123456789abcdef");
+
+    struct Case {
+        ServiceIssue::Reason reason;
+        bool clears;
+    };
+    const Case cases[] = {
+        {ServiceIssue::Reason::invalid, true},
+        {ServiceIssue::Reason::rate, false},
+        {ServiceIssue::Reason::locked, false},
+        {ServiceIssue::Reason::permission, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.reason));
+        studio->keySession->clear();
+        runTask(studio->keySession->read(ImageProvider::openAI, keys, false, clock->now()));
+        ASSERT_TRUE(studio->keySession->active());
+
+        studio->report(
+            ServiceIssue(ImageProvider::openAI, ServiceIssue::Step::generation, c.reason));
+        EXPECT_EQ(studio->keySession->active().has_value(), !c.clears);
+    }
+}
+
+TEST_F(ReportingTest, BusyChangesRedrawTheIcon) {
+    {
+        BusyGuard guard(*studio, QStringLiteral("Am Tapeziere …"));
+        EXPECT_EQ(studio->busy, QStringLiteral("Am Tapeziere …"));
+        EXPECT_EQ(badges, 1);
+        studio->report(NoteError(QStringLiteral("Fehler.")));
+        EXPECT_EQ(studio->busy, QStringLiteral("Am Tapeziere …")) << "a report leaves busy alone";
+    }
+    EXPECT_TRUE(studio->busy.isEmpty());
+    EXPECT_EQ(badges, 3);
+}
+
+TEST_F(ReportingTest, PendingNoticeDoesNotOutliveItsController) {
+    auto other = open();
+    other->notice(QStringLiteral("Tschou."), QStringLiteral("p1"));
+    QPointer<Studio> watched = other.get();
+    other.reset();
+    waitPast(studio->undoNoticeDuration);
+    EXPECT_TRUE(watched.isNull());
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "controller/studio.h"
+#include "model/files.h"
+#include "support/fake_clock.h"
+#include "support/fake_pasteboard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// A profile in a temporary data directory with a pinned clock.
+class StudioTest : public ::testing::Test {
+protected:
+    QTemporaryDir temp;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakePasteboard> clipboard = std::make_shared<FakePasteboard>();
+
+    QString root() const { return temp.filePath(QStringLiteral("Brisel")); }
+    QString storePath() const { return root() + QStringLiteral("/Brisel.json"); }
+
+    Files files() const { return makeFiles(root()); }
+
+    static Files makeFiles(const QString& folder) {
+        return Files(folder, folder + QStringLiteral("-assets"), /*isTrial=*/false,
+                     /*startEmpty=*/true);
+    }
+
+    Platform platform() const {
+        Platform bundle;
+        bundle.clock = clock;
+        bundle.pasteboard = clipboard;
+        return bundle;
+    }
+
+    std::unique_ptr<Studio> open() {
+        auto studio = std::make_unique<Studio>(files(), platform());
+        studio->noticeDuration = std::chrono::milliseconds(60);
+        studio->undoNoticeDuration = std::chrono::milliseconds(160);
+        return studio;
+    }
+
+    // Writes a store through the profile's own writer.
+    void writeStore(const CollectionState& stored) const { files().write(stored); }
+
+    void writeBytes(const QByteArray& bytes) const {
+        QDir().mkpath(root());
+        QFile file(storePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QByteArray storeBytes() const {
+        QFile file(storePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+// A picture of the collection with just what the rules look at.
+inline Picture picture(const QString& id, const QString& group = QStringLiteral("Berge"),
+                       bool rotate = true) {
+    Picture made;
+    made.id = id;
+    made.title = id;
+    made.file = id + QStringLiteral(".jpg");
+    made.group = group;
+    made.rotate = rotate;
+    return made;
+}
