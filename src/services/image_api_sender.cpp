@@ -173,7 +173,12 @@ QCoro::Task<HttpReply> send(HttpRequest request, SendLimits limits) {
         throw TransportError(Kind::timedOut);
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (error != QNetworkReply::NoError && (!status.isValid() || brokeOff(error)))
+    // Qt prepares the body for a 307 or 308 even though the redirect is never followed, and our
+    // one-shot body refuses that; the answer itself arrived whole.
+    const bool keptRedirect = error == QNetworkReply::ContentReSendError && status.isValid() &&
+                              (status.toInt() == 307 || status.toInt() == 308);
+    if (error != QNetworkReply::NoError && !keptRedirect &&
+        (!status.isValid() || brokeOff(error)))
         throw TransportError(kindOf(error));
 
     HttpReply result;

@@ -164,15 +164,19 @@ TEST(Sender, KeepsTheKeyOutOfTheAddress) {
 }
 
 TEST(Sender, NeverFollowsARedirect) {
-    FakeHttpServer elsewhere;
-    elsewhere.play(FakeHttpServer::Reply::with(200, "followed"));
-    FakeHttpServer server;
-    server.play(FakeHttpServer::Reply::redirect(elsewhere.url(QStringLiteral("/stolen"))));
-    const Outcome outcome = run(post(server.url()));
-    ASSERT_TRUE(reply(outcome));
-    EXPECT_EQ(reply(outcome)->status, 302);
-    EXPECT_EQ(reply(outcome)->body, "moved");
-    EXPECT_EQ(elsewhere.connections(), 0);
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        FakeHttpServer elsewhere;
+        elsewhere.play(FakeHttpServer::Reply::with(200, "followed"));
+        FakeHttpServer server;
+        server.play(FakeHttpServer::Reply::with(
+            status, "moved", {{"Location", elsewhere.url(QStringLiteral("/stolen")).toEncoded()}}));
+        const Outcome outcome = run(post(server.url()));
+        ASSERT_TRUE(reply(outcome));
+        EXPECT_EQ(reply(outcome)->status, status);
+        EXPECT_EQ(reply(outcome)->body, "moved");
+        EXPECT_EQ(elsewhere.connections(), 0);
+    }
 }
 
 TEST(Sender, KeepsRetryAfterWithinItsBounds) {

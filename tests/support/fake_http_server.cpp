@@ -53,10 +53,6 @@ FakeHttpServer::Reply::with(int status, QByteArray body,
     return reply;
 }
 
-FakeHttpServer::Reply FakeHttpServer::Reply::redirect(const QUrl& location) {
-    return with(302, "moved", {{"Location", location.toEncoded()}});
-}
-
 FakeHttpServer::Reply FakeHttpServer::Reply::closeBeforeHeaders() {
     Reply reply;
     reply.mode = Mode::closeBeforeHeaders;

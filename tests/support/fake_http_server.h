@@ -35,7 +35,6 @@ public:
 
         static Reply with(int status, QByteArray body = {},
                           QList<std::pair<QByteArray, QByteArray>> headers = {});
-        static Reply redirect(const QUrl& location);
         static Reply closeBeforeHeaders();
         static Reply cutBody(int status, QByteArray body, qsizetype sentBytes);
         static Reply silent();
