@@ -1,5 +1,6 @@
 #include "controller/studio.h"
 #include "model/errors.h"
+#include "platform/wording.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void Studio::report(const std::exception_ptr& error) {
     }
     transient_.stop();
     message.clear();
-    problem = text;
+    problem = Wording::forLinux(text);
     callBadge();
     Q_EMIT changed();
 }
@@ -73,7 +74,7 @@ void Studio::notice(const QString& text, const std::optional<QString>& undo) {
     serviceIssue = std::nullopt;
     undoID = undo;
     problem.clear();
-    message = text;
+    message = Wording::forLinux(text);
     callBadge();
     transient_.stop();
     transient_.start(undo ? undoNoticeDuration : noticeDuration);

@@ -119,6 +119,13 @@ TEST_F(ReportingTest, ReportShowsTheTextOfEachKindOfFailure) {
          QStringLiteral("Zeitüberschreitung. Eine gesendete KI-Anfrage kann trotzdem Kosten "
                         "verursachen."),
          false},
+        {"locked keyring, in Linux words",
+         std::make_exception_ptr(
+             ServiceIssue(ImageProvider::openAI, ServiceIssue::Step::key,
+                          ServiceIssue::Reason::locked)),
+         QStringLiteral("Der Schlüsselbund benötigt deine Freigabe für den OpenAI-Schlüssel. Der "
+                        "Eintrag kann noch «Brisel» heissen. Es wurde nichts gesendet."),
+         true},
         {"no connection", std::make_exception_ptr(TransportError(TransportError::Kind::offline)),
          QStringLiteral("Keine Internetverbindung."), false},
         {"other connection failure",
