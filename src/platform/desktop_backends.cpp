@@ -3,6 +3,7 @@
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStandardPaths>
 
 DesktopFacts DesktopFacts::current() {
     DesktopFacts facts;
@@ -23,6 +24,11 @@ DesktopFacts DesktopFacts::current() {
         else
             facts.sessionType.clear();
     }
+    const auto found = [](const char* program) {
+        return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty();
+    };
+    facts.waylandSetterFound = found("swww") || found("swaybg");
+    facts.x11SetterFound = found("feh") || found("xwallpaper");
     return facts;
 }
 
@@ -67,9 +73,9 @@ DesktopKind chooseDesktopKind(const DesktopFacts& facts) {
         return DesktopKind::plasma;
     if (facts.gnomeShellOnBus)
         return DesktopKind::gnome;
-    if (facts.sessionType == QStringLiteral("wayland"))
+    if (facts.sessionType == QStringLiteral("wayland") && facts.waylandSetterFound)
         return DesktopKind::wlroots;
-    if (facts.sessionType == QStringLiteral("x11"))
+    if (facts.sessionType == QStringLiteral("x11") && facts.x11SetterFound)
         return DesktopKind::x11;
     return DesktopKind::portal;
 }

@@ -14,13 +14,16 @@ struct DesktopFacts {
     QString currentDesktop; // XDG_CURRENT_DESKTOP, entries separated by ":"
     bool plasmaShellOnBus = false;
     bool gnomeShellOnBus = false;
-    QString sessionType; // "wayland", "x11" or empty
+    QString sessionType;             // "wayland", "x11" or empty
+    bool waylandSetterFound = false; // swww or swaybg on PATH
+    bool x11SetterFound = false;     // feh or xwallpaper on PATH
 
     // Read from the environment and the session bus.
     static DesktopFacts current();
 };
 
-// The first desktop entry that is known wins; then the owners on the bus; then the session type.
+// The first desktop entry that is known wins; then the owners on the bus; then the session type,
+// where a program that sets the wallpaper for it is found; the desktop portal otherwise.
 DesktopKind chooseDesktopKind(const DesktopFacts& facts);
 
 // The wallpaper layer of one kind.

@@ -177,8 +177,7 @@ QCoro::Task<HttpReply> send(HttpRequest request, SendLimits limits) {
     // one-shot body refuses that; the answer itself arrived whole.
     const bool keptRedirect = error == QNetworkReply::ContentReSendError && status.isValid() &&
                               (status.toInt() == 307 || status.toInt() == 308);
-    if (error != QNetworkReply::NoError && !keptRedirect &&
-        (!status.isValid() || brokeOff(error)))
+    if (error != QNetworkReply::NoError && !keptRedirect && (!status.isValid() || brokeOff(error)))
         throw TransportError(kindOf(error));
 
     HttpReply result;

@@ -120,9 +120,8 @@ TEST_F(ReportingTest, ReportShowsTheTextOfEachKindOfFailure) {
                         "verursachen."),
          false},
         {"locked keyring, in Linux words",
-         std::make_exception_ptr(
-             ServiceIssue(ImageProvider::openAI, ServiceIssue::Step::key,
-                          ServiceIssue::Reason::locked)),
+         std::make_exception_ptr(ServiceIssue(ImageProvider::openAI, ServiceIssue::Step::key,
+                                              ServiceIssue::Reason::locked)),
          QStringLiteral("Der Schlüsselbund benötigt deine Freigabe für den OpenAI-Schlüssel. Der "
                         "Eintrag kann noch «Brisel» heissen. Es wurde nichts gesendet."),
          true},

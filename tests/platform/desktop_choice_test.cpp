@@ -14,6 +14,7 @@ TEST(DesktopChoice, FromTheDesktopNameThenTheBusThenTheSession) {
         bool gnomeShell;
         const char* session;
         DesktopKind kind;
+        bool setterFound = true; // swww/swaybg or feh/xwallpaper on PATH
     };
     const QList<Case> cases = {
         {"GNOME", false, false, "wayland", DesktopKind::gnome},
@@ -37,6 +38,9 @@ TEST(DesktopChoice, FromTheDesktopNameThenTheBusThenTheSession) {
         {"", false, false, "x11", DesktopKind::x11},
         {"", false, false, "", DesktopKind::portal},
         {"Deepin", false, false, "tty", DesktopKind::portal},
+        {"LXQt", false, false, "wayland", DesktopKind::portal, false},
+        {"", false, false, "x11", DesktopKind::portal, false},
+        {"sway", false, false, "wayland", DesktopKind::wlroots, false}, // it says what is missing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.desktop) + " / " + c.session);
@@ -45,6 +49,8 @@ TEST(DesktopChoice, FromTheDesktopNameThenTheBusThenTheSession) {
         facts.plasmaShellOnBus = c.plasma;
         facts.gnomeShellOnBus = c.gnomeShell;
         facts.sessionType = QString::fromUtf8(c.session);
+        facts.waylandSetterFound = c.setterFound;
+        facts.x11SetterFound = c.setterFound;
         EXPECT_EQ(chooseDesktopKind(facts), c.kind);
     }
 }
