@@ -1,6 +1,7 @@
 #include "model/errors.h"
 #include "model/photo.h"
 #include "services/gemini_images.h"
+#include "support/note_failure.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -20,15 +21,6 @@ Preferences google(GoogleImageModel model, Definition definition = Definition::l
     prefs.googleChoice = model;
     prefs.definition = definition;
     return prefs;
-}
-
-QString failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const NoteError& error) {
-        return error.message;
-    }
-    return {};
 }
 
 TEST(GeminiRequest, ReferenceThenExamplesThenGuidedText) {

@@ -2,6 +2,7 @@
 #include "model/errors.h"
 #include "services/gemini_images.h"
 #include "services/google_batch.h"
+#include "support/note_failure.h"
 #include "support/picture_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,6 @@ const QString googleKey = QStringLiteral("AIzaSyTest0123456789abcdefghijkl");
 const std::string noPicture =
     "Google hat kein Bild für den Sparauftrag geliefert. Es wird kein Ersatzbild bestellt.";
 const std::string unfit = "Die Bildvorlage passt nicht in den Sparauftrag.";
-
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const NoteError& error) {
-        return error.message.toStdString();
-    }
-    return {};
-}
 
 // A direct Gemini image request as the image client sends it.
 HttpRequest generation(QByteArray body = R"({"contents":[{"role":"user","parts":[{"text":"a)"
@@ -95,8 +87,9 @@ TEST(GoogleBatchSubmit, RefusesWhatDoesNotFitAnOrder) {
         {"a body of 19 MiB", generation(objectOfSize(GoogleBatch::bodyLimit))},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(failureOf([&] { GoogleBatch::submit(c.request, QStringLiteral("2026-12-18")); }),
-                  unfit)
+        EXPECT_EQ(
+            failureOfUtf8([&] { GoogleBatch::submit(c.request, QStringLiteral("2026-12-18")); }),
+            unfit)
             << c.what;
 
     EXPECT_NO_THROW(GoogleBatch::submit(generation(objectOfSize(GoogleBatch::bodyLimit - 1)),
@@ -138,13 +131,13 @@ TEST(GoogleBatchStatus, ChecksTheNameBeforeItReachesTheAddress) {
         {QStringLiteral("Batches/abc"), false},
     };
     for (const auto& c : cases) {
-        const std::string message = failureOf([&] { GoogleBatch::status(c.name, googleKey); });
+        const std::string message = failureOfUtf8([&] { GoogleBatch::status(c.name, googleKey); });
         EXPECT_EQ(message, c.valid ? "" : "Ungültiger Sparauftrag.") << c.name.toStdString();
     }
 
     for (const QString& key :
          {QStringLiteral("sk-test0123456789abcdef"), QStringLiteral("short"), QString()})
-        EXPECT_EQ(failureOf([&] { GoogleBatch::status(QStringLiteral("batches/abc"), key); }),
+        EXPECT_EQ(failureOfUtf8([&] { GoogleBatch::status(QStringLiteral("batches/abc"), key); }),
                   "Ungültiger Sparauftrag.")
             << key.toStdString();
 }
@@ -168,14 +161,14 @@ TEST(GoogleBatchReply, ReadsOnlyAJsonObjectOfASuccessfulReply) {
         {R"({"name":"batches/abc"} trailing)", 200},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(failureOf([&] { GoogleBatch::reply(c.body, c.code); }),
+        EXPECT_EQ(failureOfUtf8([&] { GoogleBatch::reply(c.body, c.code); }),
                   "Google-Sparauftrag konnte nicht abgerufen werden (HTTP " +
                       std::to_string(c.code) + ").")
             << c.body.left(40).toStdString() << " " << c.code;
 }
 
 TEST(GoogleBatchReply, RefusesABodyOf110MiB) {
-    EXPECT_EQ(failureOf([] { GoogleBatch::reply(objectOfSize(GoogleBatch::replyLimit), 200); }),
+    EXPECT_EQ(failureOfUtf8([] { GoogleBatch::reply(objectOfSize(GoogleBatch::replyLimit), 200); }),
               "Google-Sparauftrag konnte nicht abgerufen werden (HTTP 200).");
     EXPECT_NO_THROW(GoogleBatch::reply(objectOfSize(GoogleBatch::replyLimit - 1), 200));
 }
@@ -266,7 +259,7 @@ TEST(GoogleBatchResult, ReadsEveryStateAndResultShape) {
     };
     for (const auto& c : cases) {
         std::optional<QByteArray> got;
-        const std::string message = failureOf([&] { got = GoogleBatch::result(c.operation); });
+        const std::string message = failureOfUtf8([&] { got = GoogleBatch::result(c.operation); });
         if (std::holds_alternative<Pending>(c.expected)) {
             EXPECT_TRUE(message.empty() && !got) << c.what;
         } else if (std::holds_alternative<Fails>(c.expected)) {

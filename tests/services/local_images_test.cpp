@@ -3,6 +3,7 @@
 #include "model/errors.h"
 #include "model/files.h"
 #include "services/local_images.h"
+#include "support/note_failure.h"
 #include "support/picture_fixtures.h"
 
 #include <QBuffer>
@@ -23,15 +24,6 @@ namespace {
 const std::string noPicture =
     "Draw Things hat kein Bild geliefert. Prüfe das lokale Modell und den HTTP-Server.";
 const std::string suffix = ", cinematic landscape wallpaper, rich texture";
-
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const NoteError& error) {
-        return error.message.toStdString();
-    }
-    return {};
-}
 
 QByteArray png(int width, int height) {
     return PictureFixtures::encoded(
@@ -218,7 +210,7 @@ TEST(LocalImagesRequest, NeedsAGuide) {
     NoFiles none;
     ArtInput input;
     input.mode = Rendition::scene;
-    EXPECT_EQ(failureOf([&] { LocalImages::request(input, none.files, 1.6); }),
+    EXPECT_EQ(failureOfUtf8([&] { LocalImages::request(input, none.files, 1.6); }),
               "Die Bildvorlage fehlt.");
 }
 
@@ -237,7 +229,7 @@ TEST(LocalImagesParse, ReadsThePictureOfTheReply) {
     };
     for (const auto& c : cases) {
         QByteArray got;
-        EXPECT_EQ(failureOf([&] { got = LocalImages::parse(imagesReply(c.first), 200); }), "")
+        EXPECT_EQ(failureOfUtf8([&] { got = LocalImages::parse(imagesReply(c.first), 200); }), "")
             << c.what;
         EXPECT_EQ(got, picture) << c.what;
     }
@@ -274,10 +266,10 @@ TEST(LocalImagesParse, RefusesRepliesWithoutAPicture) {
         {"an empty text", imagesReply(""), 200},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(failureOf([&] { LocalImages::parse(c.body, c.code); }), noPicture) << c.what;
+        EXPECT_EQ(failureOfUtf8([&] { LocalImages::parse(c.body, c.code); }), noPicture) << c.what;
 
     // Bytes that are no picture fail with the picture check's own text.
-    const std::string garbage = failureOf(
+    const std::string garbage = failureOfUtf8(
         [] { LocalImages::parse(imagesReply(QByteArray("not a picture").toBase64()), 200); });
     EXPECT_FALSE(garbage.empty());
     EXPECT_NE(garbage, noPicture);
@@ -290,7 +282,7 @@ TEST(LocalImagesParse, ReadsABodyUpToTheSizeLimit) {
     EXPECT_NO_THROW(LocalImages::parse(atLimit, 200));
 
     atLimit.append(' ');
-    EXPECT_EQ(failureOf([&] { LocalImages::parse(atLimit, 200); }), noPicture);
+    EXPECT_EQ(failureOfUtf8([&] { LocalImages::parse(atLimit, 200); }), noPicture);
 }
 
 TEST(LocalImagesExchange, MakesAPictureThroughTheSender) {

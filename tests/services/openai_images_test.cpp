@@ -1,6 +1,7 @@
 #include "model/errors.h"
 #include "model/photo.h"
 #include "services/image_api.h"
+#include "support/note_failure.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -19,15 +20,6 @@ Preferences openAI(const char* model, bool highQuality, Definition definition = 
     prefs.highQuality = highQuality;
     prefs.definition = definition;
     return prefs;
-}
-
-QString failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const NoteError& error) {
-        return error.message;
-    }
-    return {};
 }
 
 // The text field of that name in a multipart body.

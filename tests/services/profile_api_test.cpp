@@ -2,6 +2,7 @@
 #include "model/errors.h"
 #include "model/topic.h"
 #include "services/profile_api.h"
+#include "support/note_failure.h"
 #include "support/picture_fixtures.h"
 
 #include <QBuffer>
@@ -20,15 +21,6 @@ const QString googleKey = QStringLiteral("AIzaSyTest0123456789abcdefghijkl");
 const QString openAIKey = QStringLiteral("sk-test-0123456789abcdefghijkl");
 const std::string unusable =
     "Kein brauchbarer Steckbrief. Du kannst den lokalen Vorschlag bearbeiten.";
-
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const NoteError& error) {
-        return error.message.toStdString();
-    }
-    return {};
-}
 
 QByteArray png(int width, int height) {
     return PictureFixtures::encoded(
@@ -88,13 +80,13 @@ TEST(ProfileAPIRequest, RefusesAKeyBeforeThePictureIsTouched) {
         {ImageProvider::google, QStringLiteral("short")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(failureOf([&] { ProfileAPI::request("not a picture", c.service, c.key); }),
+        EXPECT_EQ(failureOfUtf8([&] { ProfileAPI::request("not a picture", c.service, c.key); }),
                   "Bitte prüfe den Schlüssel für die Bildanalyse.")
             << c.key.toStdString();
 
     // With a good key the picture itself is checked.
-    const std::string picture =
-        failureOf([] { ProfileAPI::request("not a picture", ImageProvider::google, googleKey); });
+    const std::string picture = failureOfUtf8(
+        [] { ProfileAPI::request("not a picture", ImageProvider::google, googleKey); });
     EXPECT_FALSE(picture.empty());
     EXPECT_NE(picture, "Bitte prüfe den Schlüssel für die Bildanalyse.");
 }
@@ -271,7 +263,7 @@ TEST(ProfileAPIParse, CleansCutsAndDeduplicates) {
     };
     for (const auto& c : cases) {
         Bildprofil got;
-        EXPECT_EQ(failureOf([&] {
+        EXPECT_EQ(failureOfUtf8([&] {
                       got = ProfileAPI::parse(openAIReply(c.answer), ImageProvider::openAI);
                   }),
                   "")
@@ -337,16 +329,16 @@ TEST(ProfileAPIParse, RefusesEveryDefectWithOneMessage) {
         {"nothing", "", ImageProvider::google},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(failureOf([&] { ProfileAPI::parse(c.body, c.service); }), unusable) << c.what;
+        EXPECT_EQ(failureOfUtf8([&] { ProfileAPI::parse(c.body, c.service); }), unusable) << c.what;
 }
 
 TEST(ProfileAPIParse, RefusesABodyAbove2000000Bytes) {
     QByteArray body = openAIReply(answer(twoIdeas));
     body.append(QByteArray(2'000'000 - body.size(), ' '));
-    EXPECT_EQ(failureOf([&] { ProfileAPI::parse(body, ImageProvider::openAI); }), "");
+    EXPECT_EQ(failureOfUtf8([&] { ProfileAPI::parse(body, ImageProvider::openAI); }), "");
     body.append(' ');
     ASSERT_EQ(body.size(), 2'000'001);
-    EXPECT_EQ(failureOf([&] { ProfileAPI::parse(body, ImageProvider::openAI); }), unusable);
+    EXPECT_EQ(failureOfUtf8([&] { ProfileAPI::parse(body, ImageProvider::openAI); }), unusable);
 }
 
 TEST(ProfileAPIExchange, AnalysesAPictureThroughTheSender) {
