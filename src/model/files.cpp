@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include "errors.h"
+#include "file_contents.h"
 #include "store_json.h"
 
 #include <QCoreApplication>
@@ -11,9 +12,8 @@
 #include <QUuid>
 
 #include <cerrno>
-#include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -39,54 +39,24 @@ QString withoutPath(QString text, const QString& path) {
     throw SystemError(withoutPath(file.errorString(), file.fileName()));
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // The whole content of a regular file, or nothing when `missingIsNone` and no file is there.
-// Non-blocking open, so that a FIFO in the file's place can't stall the caller.
 std::optional<QByteArray> readRegularFile(const QString& path, bool missingIsNone) {
-    const QByteArray local = QFile::encodeName(path);
-    const Descriptor fd(::open(local.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) {
-        const int code = errno;
-        if (code == ENOENT && missingIsNone)
+    using S = FileContents::Status;
+    FileContents contents = FileContents::read(path, std::numeric_limits<qint64>::max() - 1);
+    switch (contents.status) {
+    case S::read:
+        return std::move(contents.bytes);
+    case S::missing:
+        if (missingIsNone)
             return std::nullopt;
-        failWith(code);
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        failWith(errno);
-    if (S_ISDIR(info.st_mode))
+        failWith(ENOENT);
+    case S::directory:
         failWith(EISDIR);
-    if (!S_ISREG(info.st_mode))
-        failWith(EINVAL);
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(info.st_size) + 1);
-    char chunk[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), chunk, sizeof chunk);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            failWith(errno);
-        }
-        if (count == 0)
-            break;
-        bytes.append(chunk, count);
+    case S::notRegular:
+    case S::tooLarge:
+        break;
     }
-    return bytes;
+    failWith(EINVAL);
 }
 
 // Whether anything is at `path`; only "no such file" means no. Any other fault of the lookup

@@ -1,6 +1,7 @@
 #include "photo.h"
 
 #include "errors.h"
+#include "file_contents.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,12 +11,10 @@
 
 #include <libheif/heif.h>
 
+#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 QString chooseFileText() {
@@ -38,21 +37,6 @@ QString tooLargeText() {
 SystemError systemError(int code) {
     return SystemError(qt_error_string(code));
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The accepted encodings. HEIC, HEIF and AVIF share one container and one decoder.
 enum class Kind { jpeg, png, gif, webp, tiff, heif };
@@ -224,37 +208,12 @@ bool Photo::hasJpegSignature(const QByteArray& bytes) {
 QByteArray Photo::fileData(const QUrl& file) {
     if (!file.isLocalFile())
         throw NoteError(chooseFileText());
-    // Non-blocking, so that a FIFO named like a picture cannot hold the open.
-    const FileDescriptor fd(::open(QFile::encodeName(file.toLocalFile()).constData(),
-                                   O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0)
-        throw systemError(errno);
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        throw systemError(errno);
-    if (!S_ISREG(info.st_mode) || info.st_size > fileLimit)
+    FileContents contents = FileContents::read(file.toLocalFile(), fileLimit);
+    if (contents.status == FileContents::Status::missing)
+        throw systemError(ENOENT);
+    if (contents.status != FileContents::Status::read)
         throw NoteError(chooseFileText());
-
-    // The size is only a hint: the file may grow or shrink while it is read.
-    QByteArray data(qsizetype(qMin<qint64>(info.st_size, fileLimit) + 1), Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled <= fileLimit) {
-        if (filled == data.size())
-            data.resize(qMin<qsizetype>(data.size() * 2, fileLimit + 1));
-        const ssize_t count = ::read(fd.get(), data.data() + filled, size_t(data.size() - filled));
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            throw systemError(errno);
-        }
-        if (count == 0)
-            break;
-        filled += count;
-    }
-    if (filled > fileLimit)
-        throw NoteError(chooseFileText());
-    data.truncate(filled);
-    return data;
+    return std::move(contents.bytes);
 }
 
 QImage Photo::decode(const QByteArray& bytes, int edge, qint64 limit) {

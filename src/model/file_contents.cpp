@@ -1,0 +1,75 @@
+#include "file_contents.h"
+
+#include "errors.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+[[noreturn]] void failWith(int code) {
+    throw SystemError(qt_error_string(code));
+}
+
+} // namespace
+
+FileContents FileContents::read(const QString& path, qint64 limit) {
+    using S = Status;
+    const Descriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) {
+        const int code = errno;
+        if (code == ENOENT)
+            return {S::missing, {}};
+        failWith(code);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        failWith(errno);
+    if (S_ISDIR(info.st_mode))
+        return {S::directory, {}};
+    if (!S_ISREG(info.st_mode))
+        return {S::notRegular, {}};
+    if (info.st_size > limit)
+        return {S::tooLarge, {}};
+
+    // The size is only a hint: the file may grow or shrink while it is read.
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(info.st_size) + 1);
+    char chunk[65536];
+    for (;;) {
+        const qint64 room = limit - bytes.size() + 1;
+        const ssize_t count =
+            ::read(fd.get(), chunk, static_cast<size_t>(qMin<qint64>(sizeof chunk, room)));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            failWith(errno);
+        }
+        if (count == 0)
+            break;
+        bytes.append(chunk, count);
+        if (bytes.size() > limit)
+            return {S::tooLarge, {}};
+    }
+    return {S::read, std::move(bytes)};
+}

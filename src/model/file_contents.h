@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The bytes of a file named by a user, the clipboard or the store. The file is opened without
+// blocking (a FIFO in its place can't stall the caller), checked to be a regular file, never
+// mapped, and read to at most `limit` + 1 bytes however it changes meanwhile.
+struct FileContents {
+    enum class Status { read, missing, directory, notRegular, tooLarge };
+    Status status = Status::read;
+    QByteArray bytes; // only with `read`
+
+    // Throws SystemError for any other fault of opening, examining or reading the file.
+    static FileContents read(const QString& path, qint64 limit);
+};
