@@ -5,16 +5,7 @@
 
 using R = Route::Case;
 
-class NavigationTest : public StudioTest {
-protected:
-    void SetUp() override {
-        studio = open();
-        studio->badge = [this] { ++badges; };
-    }
-
-    std::unique_ptr<Studio> studio;
-    int badges = 0;
-};
+class NavigationTest : public OpenedStudioTest {};
 
 TEST_F(NavigationTest, BackStackFollowsTheScreensShown) {
     struct Case {

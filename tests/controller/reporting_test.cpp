@@ -15,16 +15,7 @@ void waitPast(std::chrono::milliseconds duration) {
 
 } // namespace
 
-class ReportingTest : public StudioTest {
-protected:
-    void SetUp() override {
-        studio = open();
-        studio->badge = [this] { ++badges; };
-    }
-
-    std::unique_ptr<Studio> studio;
-    int badges = 0;
-};
+class ReportingTest : public OpenedStudioTest {};
 
 TEST_F(ReportingTest, NoticeClearsItselfAfterItsDuration) {
     struct Case {

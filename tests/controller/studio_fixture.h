@@ -57,6 +57,18 @@ protected:
     }
 };
 
+// An opened empty profile that counts the icon redraws.
+class OpenedStudioTest : public StudioTest {
+protected:
+    void SetUp() override {
+        studio = open();
+        studio->badge = [this] { ++badges; };
+    }
+
+    std::unique_ptr<Studio> studio;
+    int badges = 0;
+};
+
 // A picture of the collection with just what the rules look at.
 inline Picture picture(const QString& id, const QString& group = QStringLiteral("Berge"),
                        bool rotate = true) {
