@@ -3,25 +3,31 @@
 namespace {
 const QUrl googleKeys(QStringLiteral("https://aistudio.google.com/app/apikey"));
 QUrl googleModelPage(GoogleImageModel model) {
-    return QUrl(QStringLiteral("https://ai.google.dev/gemini-api/docs/models/") + storedValue(model) +
-                QStringLiteral("#pricing"));
+    return QUrl(QStringLiteral("https://ai.google.dev/gemini-api/docs/models/") +
+                storedValue(model) + QStringLiteral("#pricing"));
 }
 } // namespace
 
 QString name(ImageProvider provider) {
     switch (provider) {
-    case ImageProvider::openAI: return QStringLiteral("OpenAI");
-    case ImageProvider::google: return QStringLiteral("Google");
-    case ImageProvider::local: return QStringLiteral("Draw Things");
+    case ImageProvider::openAI:
+        return QStringLiteral("OpenAI");
+    case ImageProvider::google:
+        return QStringLiteral("Google");
+    case ImageProvider::local:
+        return QStringLiteral("Draw Things");
     }
     return {};
 }
 
 QString title(ImageProvider provider) {
     switch (provider) {
-    case ImageProvider::openAI: return QStringLiteral("OpenAI");
-    case ImageProvider::google: return QStringLiteral("Nano Banana 3");
-    case ImageProvider::local: return QStringLiteral("Lokal");
+    case ImageProvider::openAI:
+        return QStringLiteral("OpenAI");
+    case ImageProvider::google:
+        return QStringLiteral("Nano Banana 3");
+    case ImageProvider::local:
+        return QStringLiteral("Lokal");
     }
     return {};
 }
@@ -62,4 +68,6 @@ QUrl endpoint(GoogleImageModel model) {
                 QStringLiteral(":generateContent"));
 }
 
-QUrl pricing(GoogleImageModel model) { return googleModelPage(model); }
+QUrl pricing(GoogleImageModel model) {
+    return googleModelPage(model);
+}

@@ -17,7 +17,9 @@ ImageProvider Preferences::provider() const {
     return selectedProvider.value_or(ImageProvider::openAI);
 }
 
-void Preferences::setProvider(ImageProvider value) { selectedProvider = value; }
+void Preferences::setProvider(ImageProvider value) {
+    selectedProvider = value;
+}
 
 GoogleImageModel Preferences::googleModel() const {
     if (googleChoice)
@@ -38,43 +40,60 @@ bool Preferences::usesBanana3() const {
 
 QString Preferences::activeModel() const {
     switch (provider()) {
-    case ImageProvider::google: return storedValue(googleModel());
-    case ImageProvider::local: return QString::fromLatin1(localModelID);
-    case ImageProvider::openAI: break;
+    case ImageProvider::google:
+        return storedValue(googleModel());
+    case ImageProvider::local:
+        return QString::fromLatin1(localModelID);
+    case ImageProvider::openAI:
+        break;
     }
     return model;
 }
 
 QString Preferences::engineTitle() const {
     switch (provider()) {
-    case ImageProvider::openAI: return QStringLiteral("OpenAI");
-    case ImageProvider::local: return QStringLiteral("Lokal");
-    case ImageProvider::google: break;
+    case ImageProvider::openAI:
+        return QStringLiteral("OpenAI");
+    case ImageProvider::local:
+        return QStringLiteral("Lokal");
+    case ImageProvider::google:
+        break;
     }
     switch (googleModel()) {
-    case GoogleImageModel::three: return QStringLiteral("Nano Banana 3");
-    case GoogleImageModel::pro: return QStringLiteral("Nano Banana Pro");
-    case GoogleImageModel::two: return QStringLiteral("Nano Banana 2");
+    case GoogleImageModel::three:
+        return QStringLiteral("Nano Banana 3");
+    case GoogleImageModel::pro:
+        return QStringLiteral("Nano Banana Pro");
+    case GoogleImageModel::two:
+        return QStringLiteral("Nano Banana 2");
     }
     return {};
 }
 
-bool Preferences::ready() const { return ready(provider()); }
+bool Preferences::ready() const {
+    return ready(provider());
+}
 
 bool Preferences::ready(ImageProvider service) const {
     switch (service) {
-    case ImageProvider::openAI: return hasKey;
-    case ImageProvider::google: return hasGoogleKey == true;
-    case ImageProvider::local: return true;
+    case ImageProvider::openAI:
+        return hasKey;
+    case ImageProvider::google:
+        return hasGoogleKey == true;
+    case ImageProvider::local:
+        return true;
     }
     return false;
 }
 
 bool Preferences::shouldCreate() const {
     switch (mode) {
-    case Rotation::generated: return true;
-    case Rotation::mix: return nextIsAI;
-    case Rotation::originals: return false;
+    case Rotation::generated:
+        return true;
+    case Rotation::mix:
+        return nextIsAI;
+    case Rotation::originals:
+        return false;
     }
     return false;
 }
@@ -100,8 +119,10 @@ QString Preferences::dimensions(double ratio) const {
                                                                 : "4K";
         return QString::fromLatin1(edge) + QStringLiteral(" · ") + GeminiImages::aspect(ratio);
     }
-    case ImageProvider::local: return LocalImages::size(ratio);
-    case ImageProvider::openAI: break;
+    case ImageProvider::local:
+        return LocalImages::size(ratio);
+    case ImageProvider::openAI:
+        break;
     }
     return size(definition, ratio);
 }
@@ -127,8 +148,9 @@ QString GeminiImages::aspect(double ratio) {
         double value;
     };
     static constexpr Format formats[] = {
-        {"9:16", 0.5625}, {"2:3", 2.0 / 3.0}, {"3:4", 0.75}, {"4:5", 0.8},   {"1:1", 1.0},
-        {"5:4", 1.25},    {"4:3", 4.0 / 3.0}, {"3:2", 1.5},  {"16:9", 16.0 / 9.0}, {"21:9", 7.0 / 3.0},
+        {"9:16", 0.5625},     {"2:3", 2.0 / 3.0},  {"3:4", 0.75},      {"4:5", 0.8},
+        {"1:1", 1.0},         {"5:4", 1.25},       {"4:3", 4.0 / 3.0}, {"3:2", 1.5},
+        {"16:9", 16.0 / 9.0}, {"21:9", 7.0 / 3.0},
     };
     const double r = std::isfinite(ratio) && ratio > 0 ? ratio : 1.6;
     const Format* best = nullptr;

@@ -17,12 +17,12 @@ TEST(SizeTexts, OpenAISizeFollowsRatioAndClass) {
         double ratio;
         const char* expected;
     } cases[] = {
-        {Definition::small, 1.6, "1536x960"},     {Definition::standard, 1.6, "2048x1280"},
-        {Definition::large, 1.6, "3632x2272"},    {Definition::large, 16.0 / 9.0, "3840x2160"},
-        {Definition::large, 1.0, "2880x2880"},    {Definition::standard, 0.5, "1024x2048"},
-        {Definition::standard, 3.0, "2016x672"},  {Definition::standard, 7.0, "2016x672"},
-        {Definition::large, nan, "3632x2272"},    {Definition::large, inf, "3632x2272"},
-        {Definition::standard, 0.0, "672x2016"},  {Definition::standard, -2.0, "672x2016"},
+        {Definition::small, 1.6, "1536x960"},    {Definition::standard, 1.6, "2048x1280"},
+        {Definition::large, 1.6, "3632x2272"},   {Definition::large, 16.0 / 9.0, "3840x2160"},
+        {Definition::large, 1.0, "2880x2880"},   {Definition::standard, 0.5, "1024x2048"},
+        {Definition::standard, 3.0, "2016x672"}, {Definition::standard, 7.0, "2016x672"},
+        {Definition::large, nan, "3632x2272"},   {Definition::large, inf, "3632x2272"},
+        {Definition::standard, 0.0, "672x2016"}, {Definition::standard, -2.0, "672x2016"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(size(c.definition, c.ratio), QLatin1String(c.expected)) << c.ratio;
@@ -30,8 +30,8 @@ TEST(SizeTexts, OpenAISizeFollowsRatioAndClass) {
 
 TEST(SizeTexts, GeminiAspectPicksClosestFormat) {
     const std::pair<double, const char*> cases[] = {
-        {1.6, "3:2"}, {2.0, "16:9"}, {1.0, "1:1"}, {3.0, "21:9"},
-        {0.5, "9:16"}, {0.0, "3:2"}, {nan, "3:2"}, {-1.0, "3:2"}, {inf, "3:2"},
+        {1.6, "3:2"}, {2.0, "16:9"}, {1.0, "1:1"},  {3.0, "21:9"}, {0.5, "9:16"},
+        {0.0, "3:2"}, {nan, "3:2"},  {-1.0, "3:2"}, {inf, "3:2"},
     };
     for (const auto& [ratio, expected] : cases)
         EXPECT_EQ(GeminiImages::aspect(ratio), QLatin1String(expected)) << ratio;
@@ -39,8 +39,8 @@ TEST(SizeTexts, GeminiAspectPicksClosestFormat) {
 
 TEST(SizeTexts, LocalSizeIsMultipleOf64) {
     const std::pair<double, const char*> cases[] = {
-        {1.6, "1024x640"}, {1.5, "1024x704"}, {1.0, "1024x1024"}, {0.75, "768x1024"},
-        {0.25, "512x1024"}, {3.0, "1024x512"}, {nan, "1024x512"}, {-inf, "512x1024"},
+        {1.6, "1024x640"},  {1.5, "1024x704"}, {1.0, "1024x1024"}, {0.75, "768x1024"},
+        {0.25, "512x1024"}, {3.0, "1024x512"}, {nan, "1024x512"},  {-inf, "512x1024"},
     };
     for (const auto& [ratio, expected] : cases)
         EXPECT_EQ(LocalImages::size(ratio), QLatin1String(expected)) << ratio;
@@ -94,17 +94,47 @@ TEST(GoogleMigration, Cases) {
         std::optional<bool> flashAfter;
     };
     const Case cases[] = {
-        {"daily google flash", true, ImageProvider::google, Rotation::generated, true, {},
-         GoogleImageModel::two, true},
-        {"daily google no flag", true, ImageProvider::google, Rotation::mix, {}, {},
-         GoogleImageModel::pro, false},
-        {"not daily with flash", false, ImageProvider::google, Rotation::generated, true, {}, {},
+        {"daily google flash",
+         true,
+         ImageProvider::google,
+         Rotation::generated,
+         true,
+         {},
+         GoogleImageModel::two,
+         true},
+        {"daily google no flag",
+         true,
+         ImageProvider::google,
+         Rotation::mix,
+         {},
+         {},
+         GoogleImageModel::pro,
+         false},
+        {"not daily with flash",
+         false,
+         ImageProvider::google,
+         Rotation::generated,
+         true,
+         {},
+         {},
          true},
         {"batch pro wins", false, ImageProvider::openAI, Rotation::originals, true,
          QStringLiteral("gemini-3-pro-image"), GoogleImageModel::pro, false},
-        {"unknown batch model falls through", false, {}, Rotation::originals, {},
-         QStringLiteral("Gemini-3-pro-image"), GoogleImageModel::three, false},
-        {"nothing recorded", false, {}, Rotation::originals, {}, {}, GoogleImageModel::three,
+        {"unknown batch model falls through",
+         false,
+         {},
+         Rotation::originals,
+         {},
+         QStringLiteral("Gemini-3-pro-image"),
+         GoogleImageModel::three,
+         false},
+        {"nothing recorded",
+         false,
+         {},
+         Rotation::originals,
+         {},
+         {},
+         GoogleImageModel::three,
          false},
     };
     for (const Case& c : cases) {
