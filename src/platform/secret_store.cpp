@@ -126,7 +126,9 @@ std::optional<int> store(const QByteArray& service, const QByteArray& label, QBy
     return failure;
 }
 
-// Runs on a worker thread; true when the item is gone, also when there was none.
+// Runs on a worker thread; true when no item is left, also when there was none. The Secret
+// Service deletes only unlocked items, so a locked one is unlocked first (the desktop may ask);
+// one that stays locked makes the removal fail rather than pass for done.
 bool erase(const QByteArray& service, const Cancel& cancel) {
     GError* error = nullptr;
     SecretService* secrets = connectService(cancel->cancellable, &error);
@@ -135,11 +137,19 @@ bool erase(const QByteArray& service, const Cancel& cancel) {
         return false;
     }
     const Attributes attributes(service);
-    // False without an error means that nothing matched.
-    secret_service_clear_sync(secrets, nullptr, attributes.table(), cancel->cancellable, &error);
+    GList* items = secret_service_search_sync(
+        secrets, nullptr, attributes.table(),
+        SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), cancel->cancellable, &error);
     g_object_unref(secrets);
-    const bool done = !error;
+    bool done = !error;
     g_clear_error(&error);
+    for (GList* item = items; done && item; item = item->next) {
+        auto* found = static_cast<SecretItem*>(item->data);
+        done = !secret_item_get_locked(found) &&
+               secret_item_delete_sync(found, cancel->cancellable, &error);
+        g_clear_error(&error);
+    }
+    g_list_free_full(items, g_object_unref);
     return done;
 }
 

@@ -376,6 +376,16 @@ TEST(KeychainLocked, SilentReadOfLockedCollectionNeverPrompts) {
     // The interactive read does ask; a dismissed prompt leaves the key locked as well.
     EXPECT_EQ(readFailure(keychain.get(provider)), Reason::locked);
     EXPECT_GE(prompter.requests, 1);
+
+    // A removal reports success only when the locked key is really gone.
+    bool removed = true;
+    try {
+        runTask(keychain.remove(provider));
+    } catch (const NoteError& error) {
+        removed = false;
+        EXPECT_EQ(error.message, QStringLiteral("Der Schlüssel liess sich nicht entfernen."));
+    }
+    EXPECT_EQ(bus.search(itemOf(provider, true)).isEmpty(), removed);
 }
 } // namespace
 
