@@ -26,12 +26,14 @@ QString monitorOf(const DesktopScreen& screen) {
 }
 
 // Every last-image property of the screen's monitor (one per workspace and X screen): under
-// the output's name, else under the monitor's number.
+// the output's name, else under the monitor's number. A channel that holds no properties yet
+// fails to list; it has none to offer then.
 QStringList lastImages(const QString& program, const DesktopScreen& screen) {
+    const ExternalProgram::Result listed =
+        ExternalProgram::run(program, {QStringLiteral("-c"), channel, QStringLiteral("-l")});
     const QStringList listing =
-        QString::fromUtf8(
-            ExternalProgram::check(program, {QStringLiteral("-c"), channel, QStringLiteral("-l")}))
-            .split(u'\n', Qt::SkipEmptyParts);
+        listed.exitCode == 0 ? QString::fromUtf8(listed.output).split(u'\n', Qt::SkipEmptyParts)
+                             : QStringList();
     const QStringList monitors = {monitorOf(screen),
                                   QStringLiteral("monitor") + QString::number(screen.index)};
     for (const QString& monitor : monitors) {

@@ -119,15 +119,24 @@ TEST(XfceDesktop, SetsEveryLastImageOfTheMonitor) {
 }
 
 TEST(XfceDesktop, CreatesTheLastImageWhenTheMonitorHasNone) {
-    StandIns programs;
-    programs.add(QStringLiteral("xfconf-query"));
-    XfceDesktop desktop;
-    desktop.setWallpaper(picture, hdmi1);
-    const QString w0 = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0");
-    const QList<QStringList> expected = {xfconf({QStringLiteral("-l")}), setStyle(w0),
-                                         setImage(w0, picture)};
-    EXPECT_EQ(programs.calls(QStringLiteral("xfconf-query")), expected);
-    EXPECT_EQ(desktop.wallpaper(hdmi1), std::nullopt);
+    const QByteArray listings[] = {
+        "exit 0", // other properties only
+        // A channel without properties fails to list them.
+        "[ \"$3\" = -l ] && { echo 'Channel \"xfce4-desktop\" contains no properties' >&2; "
+        "exit 1; }; exit 0",
+    };
+    for (const QByteArray& listing : listings) {
+        SCOPED_TRACE(listing.toStdString());
+        StandIns programs;
+        programs.add(QStringLiteral("xfconf-query"), listing);
+        XfceDesktop desktop;
+        desktop.setWallpaper(picture, hdmi1);
+        const QString w0 = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0");
+        const QList<QStringList> expected = {xfconf({QStringLiteral("-l")}), setStyle(w0),
+                                             setImage(w0, picture)};
+        EXPECT_EQ(programs.calls(QStringLiteral("xfconf-query")), expected);
+        EXPECT_EQ(desktop.wallpaper(hdmi1), std::nullopt);
+    }
 }
 
 TEST(XfceDesktop, OlderVersionsNumberTheMonitors) {
