@@ -248,7 +248,9 @@ TEST(PhotoGenerated, KeepsPngAndJpegUpTo32MiBAndStoresOthersAsJpeg) {
     const QImage picture = bands(48, 32, {Qt::red, Qt::blue});
     const QByteArray png = encoded(picture, "png");
     // Bytes after the end of a PNG are ignored by readers, so padding sets an exact size.
-    const auto padded = [&](qint64 size) { return png + QByteArray(size - png.size(), '\0'); };
+    const auto padded = [&](qint64 size) -> QByteArray {
+        return png + QByteArray(size - png.size(), '\0');
+    };
     const struct {
         const char* name;
         QByteArray bytes;
