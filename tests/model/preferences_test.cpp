@@ -82,6 +82,59 @@ TEST(PreferencesDerived, CanChooseForDraft) {
     EXPECT_FALSE(p.canChooseForDraft(ImageProvider::openAI));
 }
 
+TEST(PreferencesDerived, TitleReadinessAndBatchFollowProvider) {
+    const struct {
+        std::optional<ImageProvider> provider;
+        GoogleImageModel model;
+        bool hasKey;
+        std::optional<bool> hasGoogleKey;
+        const char* title;
+        bool ready;
+        bool batch;
+    } cases[] = {
+        {{}, GoogleImageModel::three, true, {}, "OpenAI", true, false},
+        {ImageProvider::openAI, GoogleImageModel::three, false, true, "OpenAI", false, false},
+        {ImageProvider::google, GoogleImageModel::three, true, {}, "Nano Banana 3", false, true},
+        {ImageProvider::google, GoogleImageModel::pro, false, false, "Nano Banana Pro", false,
+         true},
+        {ImageProvider::google, GoogleImageModel::two, false, true, "Nano Banana 2", true, true},
+        {ImageProvider::local, GoogleImageModel::two, false, {}, "Lokal", true, false},
+    };
+    for (const auto& c : cases) {
+        Preferences p;
+        p.selectedProvider = c.provider;
+        p.setGoogleModel(c.model);
+        p.hasKey = c.hasKey;
+        p.hasGoogleKey = c.hasGoogleKey;
+        p.batchEnabled = true;
+        p.mode = Rotation::generated;
+        EXPECT_EQ(p.engineTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(p.ready(), c.ready) << c.title;
+        EXPECT_EQ(p.batch(), c.batch) << c.title;
+        p.mode = Rotation::mix;
+        EXPECT_FALSE(p.batch()) << "batch orders serve only the AI-only mode";
+    }
+}
+
+TEST(PreferencesDerived, ModelNameOfMadePicture) {
+    const std::pair<std::optional<QString>, std::optional<QString>> cases[] = {
+        {{}, {}},
+        {QStringLiteral("gemini-nano-banana-3"), QStringLiteral("Nano Banana 3")},
+        {QStringLiteral("gemini-3-pro-image"), QStringLiteral("Nano Banana Pro")},
+        {QStringLiteral("gemini-3.1-flash-image"), QStringLiteral("Nano Banana 2")},
+        {QStringLiteral("draw-things-local"), QStringLiteral("Draw Things")},
+        {QStringLiteral("gpt-image-2.6-sunburst"), QStringLiteral("GPT Image 2.6 Sunburst")},
+        {QStringLiteral("gpt-image-2"), QStringLiteral("GPT Image 2")},
+        {QStringLiteral("GPT-image-2"), {}},
+        {QString(), {}},
+    };
+    for (const auto& [id, name] : cases) {
+        Picture picture;
+        picture.generatedWith = id;
+        EXPECT_EQ(picture.modelName(), name) << id.value_or(QStringLiteral("none")).toStdString();
+    }
+}
+
 TEST(GoogleMigration, Cases) {
     struct Case {
         const char* name;
@@ -172,6 +225,21 @@ TEST(ProviderKeys, SyntaxCheck) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(accepts(c.provider, c.key), c.accepted) << c.key.left(24).toStdString();
+}
+
+TEST(ProviderPages, LocalServerBorrowsGooglePages) {
+    for (const auto model : allCases<GoogleImageModel>()) {
+        const QUrl page = pricing(model);
+        EXPECT_TRUE(page.path().endsWith(QStringLiteral("/") + storedValue(model)))
+            << page.path().toStdString();
+        EXPECT_EQ(page.fragment(), QStringLiteral("pricing"));
+    }
+    EXPECT_EQ(pricing(ImageProvider::google), pricing(GoogleImageModel::three));
+    EXPECT_EQ(pricing(ImageProvider::local), pricing(GoogleImageModel::three));
+    EXPECT_EQ(keyPage(ImageProvider::local), keyPage(ImageProvider::google));
+    EXPECT_NE(keyPage(ImageProvider::openAI), keyPage(ImageProvider::google));
+    for (const auto provider : allCases<ImageProvider>())
+        EXPECT_EQ(keyPage(provider).scheme(), QStringLiteral("https"));
 }
 
 TEST(StoredValues, ExactMatchOnly) {
