@@ -34,6 +34,9 @@ private:
 
 FileContents FileContents::read(const QString& path, qint64 limit) {
     using S = Status;
+    // The system would take the name only up to a NUL and read another file; no file has it.
+    if (path.contains(QChar(0)))
+        return {S::missing, {}};
     const Descriptor fd(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {

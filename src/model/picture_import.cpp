@@ -59,6 +59,9 @@ QList<QUrl> PictureImport::folderContents(const QUrl& folder) {
     if (!folder.isLocalFile())
         throw NoteError(QStringLiteral("Wähle einen lokalen Ordner."));
     const QString path = folder.toLocalFile();
+    // Up to a NUL the name would stand for another folder; no folder has such a name.
+    if (path.contains(QChar(0)))
+        throw systemError(ENOENT);
     const std::unique_ptr<DIR, DirectoryCloser> dir(::opendir(QFile::encodeName(path).constData()));
     if (!dir)
         throw systemError(errno);

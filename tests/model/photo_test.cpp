@@ -346,6 +346,15 @@ TEST_F(PhotoFileData, MissingFileIsASystemError) {
     }
 }
 
+TEST_F(PhotoFileData, NameWithANulCharacterNamesNoFile) {
+    // The system would read the name only up to the NUL, so "pic" would pass for "pic\0.jpg".
+    write(QStringLiteral("pic"), QByteArrayLiteral("\x89PNG\r\n\x1a\nbytes"));
+    const QUrl named =
+        QUrl(QUrl::fromLocalFile(dir.path()).toString() + QStringLiteral("/pic%00.jpg"));
+    ASSERT_TRUE(named.toLocalFile().contains(QChar(0)));
+    EXPECT_THROW(Photo::fileData(named), SystemError);
+}
+
 TEST_F(PhotoFileData, FileChangingWhileReadStaysWithinTheLimit) {
     // A writer grows the file past the limit and cuts it back while it is read; every read
     // either returns at most 32 MiB or is refused, and nothing crashes.

@@ -63,6 +63,11 @@ TEST(FolderContents, FailsForNonLocalOrMissingFolders) {
     EXPECT_THROW(
         PictureImport::folderContents(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone")))),
         SystemError);
+    // Up to the NUL the name is the temporary folder itself, which must not be listed instead.
+    ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("a.jpg"))).open(QIODevice::WriteOnly));
+    EXPECT_THROW(PictureImport::folderContents(
+                     QUrl::fromLocalFile(dir.path() + QChar(0) + QStringLiteral("gone"))),
+                 SystemError);
 }
 
 TEST(PictureTypes, OfferThePictureTypesFirst) {
