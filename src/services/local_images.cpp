@@ -117,6 +117,8 @@ QByteArray parse(const QByteArray& body, int code) {
     for (const QByteArray& piece : pieces)
         if (!piece.isEmpty())
             data = piece;
+    if (data.isEmpty())
+        throw noPicture();
     QByteArray alphabet;
     alphabet.reserve(data.size());
     for (const char c : data)
@@ -125,7 +127,7 @@ QByteArray parse(const QByteArray& body, int code) {
             alphabet.append(c);
     const auto decoded =
         QByteArray::fromBase64Encoding(alphabet, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty())
+    if (!decoded)
         throw noPicture();
     return Photo::generated(decoded.decoded);
 }

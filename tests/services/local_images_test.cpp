@@ -262,17 +262,19 @@ TEST(LocalImagesParse, RefusesRepliesWithoutAPicture) {
         {"a list reply", R"([{"images":["iVBOR"]}])", 200},
         {"no JSON", "<html>busy</html>", 200},
         {"only commas", imagesReply(",,,"), 200},
-        {"not Base64", imagesReply("!!!!"), 200},
         {"an empty text", imagesReply(""), 200},
     };
     for (const auto& c : cases)
         EXPECT_EQ(failureOfUtf8([&] { LocalImages::parse(c.body, c.code); }), noPicture) << c.what;
 
-    // Bytes that are no picture fail with the picture check's own text.
-    const std::string garbage = failureOfUtf8(
-        [] { LocalImages::parse(imagesReply(QByteArray("not a picture").toBase64()), 200); });
-    EXPECT_FALSE(garbage.empty());
-    EXPECT_NE(garbage, noPicture);
+    // Bytes that are no picture fail with the picture check's own text, also when nothing is
+    // left once the characters outside the Base64 alphabet are dropped.
+    for (const QByteArray& text : {QByteArray("not a picture").toBase64(), QByteArray("!!!!")}) {
+        const std::string garbage =
+            failureOfUtf8([&] { LocalImages::parse(imagesReply(text), 200); });
+        EXPECT_FALSE(garbage.empty()) << text.constData();
+        EXPECT_NE(garbage, noPicture) << text.constData();
+    }
 }
 
 TEST(LocalImagesParse, ReadsABodyUpToTheSizeLimit) {
