@@ -1,5 +1,7 @@
 #include "store_json.h"
 
+#include "json_nesting.h"
+
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -664,6 +666,9 @@ CollectionState StoreJson::fromJson(const Json& document) {
 }
 
 CollectionState StoreJson::decode(const QByteArray& bytes) {
+    if (!JsonNesting::within(bytes))
+        throw StoreFormatError(QStringLiteral("document: nested deeper than ") +
+                               QString::number(JsonNesting::limit) + QStringLiteral(" levels"));
     Json document;
     try {
         document = Json::parse(bytes.constBegin(), bytes.constEnd());

@@ -1,6 +1,7 @@
 #include "gemini_images.h"
 
 #include "model/errors.h"
+#include "model/json_nesting.h"
 #include "model/photo.h"
 #include "strict_base64.h"
 
@@ -246,7 +247,7 @@ HttpRequest request(const QString& key, const QString& text,
 QByteArray imageData(const QByteArray& body, int code) {
     if (code < 200 || code > 299)
         throw NoteError(statusMessage(body, code));
-    if (body.size() > replyLimit)
+    if (body.size() > replyLimit || !JsonNesting::within(body))
         throw NoteError(unreadable);
     const json parsed = json::parse(body.constBegin(), body.constEnd(), nullptr, false);
     if (parsed.is_discarded())

@@ -2,6 +2,7 @@
 
 #include "model/errors.h"
 #include "model/image_provider.h"
+#include "model/json_nesting.h"
 
 #include <QRegularExpression>
 
@@ -91,7 +92,7 @@ HttpRequest status(const QString& name, const QString& key) {
 }
 
 json reply(const QByteArray& body, int code) {
-    if (code >= 200 && code <= 299 && body.size() < replyLimit) {
+    if (code >= 200 && code <= 299 && body.size() < replyLimit && JsonNesting::within(body)) {
         json value = json::parse(body.cbegin(), body.cend(), nullptr, false);
         if (value.is_object())
             return value;

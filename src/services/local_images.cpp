@@ -3,6 +3,7 @@
 #include "model/art_input.h"
 #include "model/errors.h"
 #include "model/files.h"
+#include "model/json_nesting.h"
 #include "model/photo.h"
 
 #include <nlohmann/json.hpp>
@@ -98,7 +99,7 @@ HttpRequest request(const ArtInput& input, const Files& files, double ratio) {
 }
 
 QByteArray parse(const QByteArray& body, int code) {
-    if (code < 200 || code > 299 || body.size() > replyLimit)
+    if (code < 200 || code > 299 || body.size() > replyLimit || !JsonNesting::within(body))
         throw noPicture();
     const json reply = json::parse(body.cbegin(), body.cend(), nullptr, false);
     if (!reply.is_object() || !reply.contains("images"))

@@ -2,6 +2,7 @@
 
 #include "model/errors.h"
 #include "model/graphemes.h"
+#include "model/json_nesting.h"
 #include "model/photo.h"
 #include "model/topic.h"
 
@@ -217,13 +218,13 @@ HttpRequest request(const QByteArray& picture, ImageProvider service, const QStr
 }
 
 Bildprofil parse(const QByteArray& body, ImageProvider service) {
-    if (body.size() > replyLimit)
+    if (body.size() > replyLimit || !JsonNesting::within(body))
         throw unusable();
     const json reply = json::parse(body.cbegin(), body.cend(), nullptr, false);
     if (!reply.is_object())
         throw unusable();
     const std::optional<std::string> answerSource = answerText(reply, service);
-    if (!answerSource)
+    if (!answerSource || !JsonNesting::within(*answerSource))
         throw unusable();
     const json answer = json::parse(*answerSource, nullptr, false);
     const json* summary = member(answer, "summary");

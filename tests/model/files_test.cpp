@@ -93,6 +93,9 @@ TEST_F(FilesTest, GoldenStoreSurvivesReadAndWrite) {
 
 TEST_F(FilesTest, RefusedDocumentsStayUntouched) {
     const QByteArray uuid = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+    // Deep enough to exhaust the stack of a reader that goes one call deeper per level.
+    const std::string deep =
+        R"("usedDirections":)" + std::string(100000, '[') + std::string(100000, ']');
     const struct {
         const char* from;
         const char* to;
@@ -135,6 +138,7 @@ TEST_F(FilesTest, RefusedDocumentsStayUntouched) {
          "preferences.googleChoice: not one"},
         {R"("autoAnalysis":"openai")", R"("autoAnalysis":"OpenAI")",
          "preferences.autoAnalysis: not one"},
+        {R"("usedDirections":["p1"])", deep.c_str(), "document: nested deeper than 512 levels"},
         {uuid.constData(), "0F8FAD5BD9CB469FA16570867728950E", "charges[0].id: not a UUID"},
         {uuid.constData(), "{0F8FAD5B-D9CB-469F-A165-70867728950E}", "charges[0].id: not a UUID"},
         {R"("charge":"0F8FAD5B-D9CB-469F-A165-70867728950E")",

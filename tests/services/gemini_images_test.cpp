@@ -249,6 +249,8 @@ TEST(GeminiReply, ExplainsWhyThereIsNoImage) {
         {R"({"candidates":[{}, {"content":{"parts":[{"inlineData":{"data":7}}]}}]})", unreadable},
         {R"([])", unreadable},
         {"{\"candidates\":", unreadable},
+        {R"({"candidates":[],"x":)" + QByteArray(1000000, '[') + QByteArray(1000000, ']') + '}',
+         unreadable},
     };
     for (const char* reason : {"SAFETY", "IMAGE_SAFETY", "IMAGE_PROHIBITED_CONTENT",
                                "PROHIBITED_CONTENT", "RECITATION", "IMAGE_RECITATION", "BLOCKLIST"})

@@ -159,6 +159,9 @@ TEST(GoogleBatchReply, ReadsOnlyAJsonObjectOfASuccessfulReply) {
         {"<html>", 200},
         {"{}", 0},
         {R"({"name":"batches/abc"} trailing)", 200},
+        {R"({"x":)" + QByteArray(1000000, '[') + QByteArray(1000000, ']') +
+             R"(,"name":"batches/abc"})",
+         200},
     };
     for (const auto& c : cases)
         EXPECT_EQ(failureOfUtf8([&] { GoogleBatch::reply(c.body, c.code); }),

@@ -263,6 +263,8 @@ TEST(LocalImagesParse, RefusesRepliesWithoutAPicture) {
         {"no JSON", "<html>busy</html>", 200},
         {"only commas", imagesReply(",,,"), 200},
         {"an empty text", imagesReply(""), 200},
+        {"nesting a million levels deep",
+         R"({"x":)" + QByteArray(1000000, '[') + QByteArray(1000000, ']') + "," + good.mid(1), 200},
     };
     for (const auto& c : cases)
         EXPECT_EQ(failureOfUtf8([&] { LocalImages::parse(c.body, c.code); }), noPicture) << c.what;

@@ -327,6 +327,14 @@ TEST(ProfileAPIParse, RefusesEveryDefectWithOneMessage) {
         {"no JSON", "<html>", ImageProvider::openAI},
         {"a JSON list", "[]", ImageProvider::google},
         {"nothing", "", ImageProvider::google},
+        {"a reply nested 400000 levels deep",
+         R"({"x":)" + QByteArray(400000, '[') + QByteArray(400000, ']') + "," +
+             openAIReply(good).mid(1),
+         ImageProvider::openAI},
+        {"an answer nested 400000 levels deep",
+         openAIText(R"({"x":)" + std::string(400000, '[') + std::string(400000, ']') + "," +
+                    good.dump().substr(1)),
+         ImageProvider::openAI},
     };
     for (const auto& c : cases)
         EXPECT_EQ(failureOfUtf8([&] { ProfileAPI::parse(c.body, c.service); }), unusable) << c.what;
