@@ -181,7 +181,9 @@ QImage decodeWithHeif(const QByteArray& bytes, int edge) {
         heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
     const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
-    if (!pixels || width < 1 || height < 1)
+    // The coded picture may be larger than the container claims, and only the claim was checked.
+    if (!pixels || width != heif_image_handle_get_width(handle.get()) ||
+        height != heif_image_handle_get_height(handle.get()))
         throw NoteError(unopenableText());
     // A view on libheif's memory; the copy or the scaled picture outlives it.
     const QImage view(pixels, width, height, stride,

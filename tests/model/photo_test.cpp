@@ -178,6 +178,15 @@ TEST(PhotoDecode, HeicAndAvifDecodeUprightWithinTheEdge) {
         const QImage small = Photo::decode(*bytes, 32, Photo::fileLimit);
         EXPECT_EQ(small.size(), QSize(16, 32)) << name;
         EXPECT_EQ(noteOf([&] { Photo::decode(*bytes, 400, bytes->size() - 1); }), unreadable);
+
+        // A container that claims a smaller size than its coded picture: the pixel check saw
+        // only the claim, so the larger picture must not come out.
+        QByteArray understated = *bytes;
+        const qsizetype ispe = understated.indexOf("ispe");
+        ASSERT_GT(ispe, 0) << name;
+        understated.replace(ispe + 8, 8, QByteArray::fromHex("0000002000000010"));
+        EXPECT_EQ(noteOf([&] { Photo::decode(understated, 400, Photo::fileLimit); }), unopenable)
+            << name;
     }
     if (!missing.isEmpty()) {
         const QString message = QStringLiteral("libheif has no encoder for ") + missing.join(u',');
