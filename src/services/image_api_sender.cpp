@@ -149,6 +149,10 @@ QCoro::Task<HttpReply> send(HttpRequest request, SendLimits limits) {
 
     bool timedOut = false;
     const auto expire = [&timedOut, reply] {
+        // The coroutine resumes only after a queued call: a reply that finished before a limit
+        // ran out may still be waiting to be taken, and it counts as arrived.
+        if (reply->isFinished())
+            return;
         timedOut = true;
         reply->abort();
     };

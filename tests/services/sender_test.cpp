@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkProxy>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
@@ -305,6 +306,26 @@ struct ProxyGuard {
     QNetworkProxy saved = QNetworkProxy::applicationProxy();
     ~ProxyGuard() { QNetworkProxy::setApplicationProxy(saved); }
 };
+
+TEST(Sender, AReplyThatFinishedBeforeTheLimitIsNoTimeout) {
+    // The reply completes while the GUI thread is busy past both limits; when the loop runs
+    // again it sees the finished reply first and the expired limits after it.
+    FakeHttpServer server;
+    server.play(FakeHttpServer::Reply::with(200, "whole"));
+    HttpRequest request = post(server.url());
+    request.timeout = 100ms;
+    Outcome outcome = TransportError(TransportError::Kind::other);
+    bool done = false;
+    auto task = deliver(request, {.minimumTotal = 100ms}, &outcome, &done);
+    QElapsedTimer clock;
+    clock.start();
+    while (server.requests().isEmpty() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(250);
+    waitFor(done);
+    ASSERT_TRUE(reply(outcome));
+    EXPECT_EQ(*reply(outcome), (HttpReply{"whole", 200, std::nullopt}));
+}
 
 TEST(Sender, BypassesTheProxyForTheLoopbackAddressOnly) {
     ProxyGuard guard;
