@@ -103,7 +103,8 @@ void PortalDesktop::setWallpaper(const QString& file, const DesktopScreen&) {
             listen(handle);
     }
     const bool answered = answer->arrived.tryAcquire(1, 30000);
-    const uint code = answer->code;
+    // The code is ours to read only once the listener has handed it over.
+    const uint code = answered ? answer->code : 0;
     finish();
     if (!answered)
         throw SystemError(
