@@ -1,5 +1,6 @@
 #include "model/errors.h"
 #include "studio_fixture.h"
+#include "support/note_failure.h"
 
 namespace {
 
@@ -119,13 +120,7 @@ TEST_F(RotationTest, ValidateAndHintPerSelection) {
         studio->state = stateFor(c.setup);
         const CollectionState before = studio->state;
 
-        QString failure;
-        try {
-            studio->validate();
-        } catch (const NoteError& note) {
-            failure = note.message;
-        }
-        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(failureOf([&] { studio->validate(); }), c.failure);
         EXPECT_EQ(studio->rotationHint(), c.hint);
         EXPECT_EQ(studio->state, before) << "the check changes nothing";
         EXPECT_TRUE(studio->problem.isEmpty()) << "validate throws, it does not report";

@@ -1,5 +1,6 @@
 #include "model/errors.h"
 #include "model/photo.h"
+#include "support/note_failure.h"
 #include "support/picture_fixtures.h"
 
 #include <QDir>
@@ -23,16 +24,6 @@ const QString unreadable =
     QStringLiteral("Kein lesbares Bild. Versuche es mit JPEG, PNG, HEIC oder WebP bis 32 MB.");
 const QString unopenable = QStringLiteral("Das Bild lässt sich nicht öffnen.");
 const QString chooseFile = QStringLiteral("Bitte wähle eine Bilddatei bis 32 MB.");
-
-// The sentence of the NoteError the call throws; empty when it returns.
-template <typename F> QString noteOf(F&& call) {
-    try {
-        call();
-    } catch (const NoteError& e) {
-        return e.message;
-    }
-    return {};
-}
 
 bool near(QColor actual, QColor expected, int tolerance = 40) {
     return qAbs(actual.red() - expected.red()) <= tolerance &&
@@ -62,7 +53,7 @@ TEST(PhotoDecode, PixelLimitsAreCheckedFromTheHeader) {
         const QByteArray bytes = QByteArray(c.type) == "png"
                                      ? pngHeader(quint32(c.width), quint32(c.height))
                                      : jpegHeader(quint16(c.width), quint16(c.height));
-        const QString note = noteOf([&] { Photo::decode(bytes, 400, Photo::fileLimit); });
+        const QString note = failureOf([&] { Photo::decode(bytes, 400, Photo::fileLimit); });
         if (c.passes)
             EXPECT_NE(note, unreadable) << c.type << " " << c.width << "x" << c.height;
         else
@@ -104,7 +95,7 @@ TEST(PhotoDecode, AcceptsNineTypesByTheirBytesAndRefusesOthers) {
             const QImage image = Photo::decode(c.bytes, 400, Photo::fileLimit);
             EXPECT_EQ(image.size(), QSize(60, 40)) << c.name;
         } else {
-            EXPECT_EQ(noteOf([&] { Photo::decode(c.bytes, 400, Photo::fileLimit); }), unreadable)
+            EXPECT_EQ(failureOf([&] { Photo::decode(c.bytes, 400, Photo::fileLimit); }), unreadable)
                 << c.name;
         }
     }
@@ -131,7 +122,7 @@ TEST(PhotoDecode, DecodesStraightToTheEdgeAndNeverEnlarges) {
 
 TEST(PhotoDecode, RefusesBytesOverTheLimit) {
     const QByteArray png = encoded(bands(20, 20, {Qt::red}), "png");
-    EXPECT_EQ(noteOf([&] { Photo::decode(png, 400, png.size() - 1); }), unreadable);
+    EXPECT_EQ(failureOf([&] { Photo::decode(png, 400, png.size() - 1); }), unreadable);
     EXPECT_EQ(Photo::decode(png, 400, png.size()).size(), QSize(20, 20));
 }
 
@@ -177,7 +168,7 @@ TEST(PhotoDecode, HeicAndAvifDecodeUprightWithinTheEdge) {
 
         const QImage small = Photo::decode(*bytes, 32, Photo::fileLimit);
         EXPECT_EQ(small.size(), QSize(16, 32)) << name;
-        EXPECT_EQ(noteOf([&] { Photo::decode(*bytes, 400, bytes->size() - 1); }), unreadable);
+        EXPECT_EQ(failureOf([&] { Photo::decode(*bytes, 400, bytes->size() - 1); }), unreadable);
 
         // A container that claims a smaller size than its coded picture: the pixel check saw
         // only the claim, so the larger picture must not come out.
@@ -185,7 +176,7 @@ TEST(PhotoDecode, HeicAndAvifDecodeUprightWithinTheEdge) {
         const qsizetype ispe = understated.indexOf("ispe");
         ASSERT_GT(ispe, 0) << name;
         understated.replace(ispe + 8, 8, QByteArray::fromHex("0000002000000010"));
-        EXPECT_EQ(noteOf([&] { Photo::decode(understated, 400, Photo::fileLimit); }), unopenable)
+        EXPECT_EQ(failureOf([&] { Photo::decode(understated, 400, Photo::fileLimit); }), unopenable)
             << name;
     }
     if (!missing.isEmpty()) {
@@ -294,7 +285,7 @@ TEST(PhotoGenerated, RefusesWhatIsNoAcceptedPicture) {
         QByteArray(),
     };
     for (const auto& bytes : cases)
-        EXPECT_EQ(noteOf([&] { Photo::generated(bytes); }), unreadable)
+        EXPECT_EQ(failureOf([&] { Photo::generated(bytes); }), unreadable)
             << bytes.left(16).toHex().constData();
 }
 
@@ -315,7 +306,7 @@ TEST_F(PhotoFileData, ReadsUpTo32MiBAndRefusesMore) {
     write(QStringLiteral("over.jpg"), exact + 'y');
     write(QStringLiteral("empty.jpg"), {});
     EXPECT_TRUE(Photo::fileData(file(QStringLiteral("exact.jpg"))) == exact);
-    EXPECT_EQ(noteOf([&] { Photo::fileData(file(QStringLiteral("over.jpg"))); }), chooseFile);
+    EXPECT_EQ(failureOf([&] { Photo::fileData(file(QStringLiteral("over.jpg"))); }), chooseFile);
     EXPECT_TRUE(Photo::fileData(file(QStringLiteral("empty.jpg"))).isEmpty());
 }
 
@@ -333,8 +324,8 @@ TEST_F(PhotoFileData, RefusesWhatIsNoRegularLocalFile) {
     };
     for (const QUrl& url : cases) {
         // A blocking read of the FIFO would never return; let the test fail instead of hanging.
-        auto read =
-            std::async(std::launch::async, [url] { return noteOf([&] { Photo::fileData(url); }); });
+        auto read = std::async(std::launch::async,
+                               [url] { return failureOf([&] { Photo::fileData(url); }); });
         if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
             const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
             if (writer >= 0)
@@ -387,7 +378,7 @@ TEST_F(PhotoFileData, FileChangingWhileReadStaysWithinTheLimit) {
         }
     });
     for (int i = 0; i < 1000 && cuts < 3; ++i) {
-        const QString note = noteOf([&] {
+        const QString note = failureOf([&] {
             EXPECT_LE(Photo::fileData(QUrl::fromLocalFile(path)).size(), Photo::fileLimit);
         });
         EXPECT_TRUE(note.isEmpty() || note == chooseFile) << qPrintable(note);

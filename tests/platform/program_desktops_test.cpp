@@ -1,6 +1,7 @@
 #include "model/errors.h"
 #include "platform/desktop_backends.h"
 #include "platform_test_support.h"
+#include "support/note_failure.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -54,15 +55,6 @@ const QString picture = QStringLiteral("/home/anna/Bilder/Anna's \"Bild\" $HOME;
 
 const DesktopScreen dp1{QStringLiteral("DP-1"), {0, 0, 1920, 1080}, {1920, 1080}, 0};
 const DesktopScreen hdmi1{QStringLiteral("HDMI-1"), {1920, 0, 2560, 1440}, {2560, 1440}, 1};
-
-template <typename F> QString noteOf(F&& f) {
-    try {
-        f();
-    } catch (const NoteError& error) {
-        return error.message;
-    }
-    return QStringLiteral("<no NoteError>");
-}
 
 template <typename F> QString systemErrorOf(F&& f) {
     try {
@@ -167,7 +159,7 @@ TEST(XfceDesktop, ReadsTheFirstLastImageBack) {
 TEST(XfceDesktop, FailuresNameWhatWentWrong) {
     StandIns programs;
     XfceDesktop desktop;
-    EXPECT_EQ(noteOf([&] { desktop.setWallpaper(picture, dp1); }),
+    EXPECT_EQ(failureOf([&] { desktop.setWallpaper(picture, dp1); }),
               QStringLiteral("Zum Setzen des Hintergrundbilds fehlt xfconf-query."));
     programs.add(QStringLiteral("xfconf-query"),
                  "[ \"$3\" = -p ] && { printf 'Kanal gesperrt\\nmehr\\n' >&2; exit 1; }; exit 0");
@@ -241,7 +233,7 @@ TEST(WlrootsDesktop, StartsOneSwaybgPerOutputAndEndsTheOneItReplaces) {
 TEST(WlrootsDesktop, WithoutSwwwOrSwaybgTheFailureNamesThem) {
     StandIns programs;
     WlrootsDesktop desktop;
-    EXPECT_EQ(noteOf([&] { desktop.setWallpaper(picture, dp1); }),
+    EXPECT_EQ(failureOf([&] { desktop.setWallpaper(picture, dp1); }),
               QStringLiteral("Zum Setzen des Hintergrundbilds fehlt swww oder swaybg."));
 }
 
@@ -280,7 +272,7 @@ TEST(X11Desktop, SetsEveryScreenAtOnceWithFehOrXwallpaper) {
 TEST(X11Desktop, FailuresNameWhatWentWrong) {
     StandIns programs;
     X11Desktop desktop;
-    EXPECT_EQ(noteOf([&] { desktop.setWallpaper(picture, dp1); }),
+    EXPECT_EQ(failureOf([&] { desktop.setWallpaper(picture, dp1); }),
               QStringLiteral("Zum Setzen des Hintergrundbilds fehlt feh oder xwallpaper."));
     programs.add(QStringLiteral("feh"), "exit 2");
     EXPECT_EQ(systemErrorOf([&] { desktop.setWallpaper(picture, dp1); }),

@@ -4,6 +4,7 @@
 #include "model/photo.h"
 #include "services/gemini_images.h"
 #include "services/image_api.h"
+#include "support/note_failure.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -217,14 +218,8 @@ TEST_F(MakeRequest, PictureFailuresPassThroughInOrder) {
         }
         return QString();
     }();
-    const QString undecodable = [&]() -> QString {
-        try {
-            Photo::decode(QByteArray("no picture at all"), 1280, 33554432);
-        } catch (const NoteError& error) {
-            return error.message;
-        }
-        return QString();
-    }();
+    const QString undecodable =
+        failureOf([] { Photo::decode(QByteArray("no picture at all"), 1280, 33554432); });
     ASSERT_FALSE(unreadable.isEmpty());
     ASSERT_FALSE(undecodable.isEmpty());
     const Preferences three = provider(ImageProvider::google);
