@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <exception>
 
 // A failure the user sees as one finished German sentence.
@@ -17,6 +18,8 @@ struct SystemError : std::exception {
     QString description;
 
     explicit SystemError(QString text) : description(std::move(text)) {}
+    // The system's wording of an errno value.
+    static SystemError fromCode(int code) { return SystemError(qt_error_string(code)); }
     QString errorDescription() const { return description; }
     const char* what() const noexcept override { return "SystemError"; }
 };

@@ -26,10 +26,6 @@ private:
     int m_fd;
 };
 
-[[noreturn]] void failWith(int code) {
-    throw SystemError(qt_error_string(code));
-}
-
 } // namespace
 
 FileContents FileContents::read(const QString& path, qint64 limit) {
@@ -43,11 +39,11 @@ FileContents FileContents::read(const QString& path, qint64 limit) {
         const int code = errno;
         if (code == ENOENT)
             return {S::missing, {}};
-        failWith(code);
+        throw SystemError::fromCode(code);
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
-        failWith(errno);
+        throw SystemError::fromCode(errno);
     if (S_ISDIR(info.st_mode))
         return {S::directory, {}};
     if (!S_ISREG(info.st_mode))
@@ -66,7 +62,7 @@ FileContents FileContents::read(const QString& path, qint64 limit) {
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            failWith(errno);
+            throw SystemError::fromCode(errno);
         }
         if (count == 0)
             break;

@@ -22,7 +22,7 @@ const QString backupName = QStringLiteral("Vor-1.9.json");
 const QString picturesName = QStringLiteral("Bilder");
 
 [[noreturn]] void failWith(int code) {
-    throw SystemError(qt_error_string(code));
+    throw SystemError::fromCode(code);
 }
 
 // Qt names the file in a few of its messages; the user sees the description, so it stays out.

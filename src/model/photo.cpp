@@ -34,10 +34,6 @@ QString tooLargeText() {
     return QStringLiteral("Das Bild ist zu gross.");
 }
 
-SystemError systemError(int code) {
-    return SystemError(qt_error_string(code));
-}
-
 // The accepted encodings. HEIC, HEIF and AVIF share one container and one decoder.
 enum class Kind { jpeg, png, gif, webp, tiff, heif };
 
@@ -212,7 +208,7 @@ QByteArray Photo::fileData(const QUrl& file) {
         throw NoteError(chooseFileText());
     FileContents contents = FileContents::read(file.toLocalFile(), fileLimit);
     if (contents.status == FileContents::Status::missing)
-        throw systemError(ENOENT);
+        throw SystemError::fromCode(ENOENT);
     if (contents.status != FileContents::Status::read)
         throw NoteError(chooseFileText());
     return std::move(contents.bytes);

@@ -14,9 +14,6 @@
 #include <sys/stat.h>
 
 namespace {
-SystemError systemError(int code) {
-    return SystemError(qt_error_string(code));
-}
 
 struct DirectoryCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -61,10 +58,10 @@ QList<QUrl> PictureImport::folderContents(const QUrl& folder) {
     const QString path = folder.toLocalFile();
     // Up to a NUL the name would stand for another folder; no folder has such a name.
     if (path.contains(QChar(0)))
-        throw systemError(ENOENT);
+        throw SystemError::fromCode(ENOENT);
     const std::unique_ptr<DIR, DirectoryCloser> dir(::opendir(QFile::encodeName(path).constData()));
     if (!dir)
-        throw systemError(errno);
+        throw SystemError::fromCode(errno);
 
     QStringList names;
     for (;;) {
@@ -72,7 +69,7 @@ QList<QUrl> PictureImport::folderContents(const QUrl& folder) {
         const dirent* entry = ::readdir(dir.get());
         if (!entry) {
             if (errno != 0)
-                throw systemError(errno);
+                throw SystemError::fromCode(errno);
             break;
         }
         if (entry->d_name[0] == '.')
