@@ -45,8 +45,7 @@ void Studio::desktop(const Picture& picture, bool updatePreview) {
         state.visit(picture);
     state.lastSet = picture.id;
     desktopID = picture.id;
-    save();
-    Q_EMIT changed();
+    save(); // reports its own failure and announces the change either way
 }
 
 void Studio::refreshDesktop(const std::optional<QUrl>& shown) {
