@@ -13,18 +13,13 @@ void Studio::expireFilter(const QDateTime& now) {
     prefs.categoriesBeforeMonth = std::nullopt;
     prefs.untilMonth = std::nullopt;
     syncFilter();
-    // Kept in memory even when the save fails; the next save stores it.
+    // Kept in memory even when the save fails; the next save stores it. Either way save()
+    // announces the change.
     save();
-    Q_EMIT changed();
 }
 
 void Studio::syncFilter() {
     const QList<Picture> scope = state.inScope();
-    if (scope.isEmpty())
-        return;
-    const auto& selection = state.preferences.categories;
-    if (!selection || selection->empty())
-        return;
-    if (!selection->contains(state.showing().group))
+    if (!scope.isEmpty() && !state.inSelection(state.showing()))
         state.visit(scope.first());
 }

@@ -1,20 +1,10 @@
 #include "controller/studio.h"
 
-namespace {
-
-bool inSelection(const Preferences& prefs, const Picture& picture) {
-    return !prefs.categories || prefs.categories->empty() ||
-           prefs.categories->contains(picture.group);
-}
-
-} // namespace
-
 Picture Studio::current() const {
-    if (const auto previewed = state.picture(previewID);
-        previewed && inSelection(state.preferences, *previewed))
+    if (const auto previewed = state.picture(previewID); previewed && state.inSelection(*previewed))
         return *previewed;
     const Picture shown = state.showing();
-    if (!inSelection(state.preferences, shown)) {
+    if (!state.inSelection(shown)) {
         const QList<Picture> scope = state.inScope();
         if (!scope.isEmpty())
             return scope.first();
@@ -31,7 +21,7 @@ void Studio::stopSlideshow() {
         return;
     // Stopping leaves the user on the picture last shown.
     if (const auto shown = state.picture(previewID);
-        shown && inSelection(state.preferences, *shown) && state.current != *previewID)
+        shown && state.inSelection(*shown) && state.current != *previewID)
         state.visit(*shown);
     previewID = std::nullopt;
 }

@@ -148,6 +148,8 @@ struct CollectionState {
     // Selection rules (selection_rules.cpp).
     std::optional<Picture> picture(const std::optional<QString>& id) const;
     QList<Picture> inScope() const;
+    // Whether the collection filter lets the picture through; no or an empty filter lets all.
+    bool inSelection(const Picture& picture) const;
     bool plays(const Picture& picture) const;
     QList<Picture> rotating() const;
     Picture showing() const;

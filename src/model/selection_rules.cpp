@@ -9,10 +9,6 @@ bool isDisliked(const Picture& picture) {
     return picture.disliked.value_or(false);
 }
 
-bool inCategories(const Picture& picture, const std::optional<TextSet>& categories) {
-    return !categories || categories->empty() || categories->contains(picture.group);
-}
-
 QList<QString> idsOf(const QList<Picture>& pictures) {
     QList<QString> ids;
     ids.reserve(pictures.size());
@@ -39,10 +35,15 @@ std::optional<Picture> CollectionState::picture(const std::optional<QString>& id
     return std::nullopt;
 }
 
+bool CollectionState::inSelection(const Picture& candidate) const {
+    const std::optional<TextSet>& categories = preferences.categories;
+    return !categories || categories->empty() || categories->contains(candidate.group);
+}
+
 QList<Picture> CollectionState::inScope() const {
     QList<Picture> result;
     for (const Picture& candidate : pictures)
-        if (inCategories(candidate, preferences.categories))
+        if (inSelection(candidate))
             result.append(candidate);
     return result;
 }
@@ -85,7 +86,7 @@ QList<Picture> CollectionState::aiPictures() const {
 QList<Picture> CollectionState::activeSources() const {
     QList<Picture> result;
     for (const Picture& candidate : aiPictures())
-        if (inCategories(candidate, preferences.categories) && !isDisliked(candidate))
+        if (inSelection(candidate) && !isDisliked(candidate))
             result.append(candidate);
     return result;
 }
