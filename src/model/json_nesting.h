@@ -17,4 +17,15 @@ bool within(std::string_view text);
 inline bool within(const QByteArray& text) {
     return within(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
+
+// A reply parsed without exceptions: a discarded value when the text is no JSON or lies deeper
+// than `limit`.
+template <typename Json> Json parse(std::string_view text) {
+    if (!within(text))
+        return Json(Json::value_t::discarded);
+    return Json::parse(text.begin(), text.end(), nullptr, false);
+}
+template <typename Json> Json parse(const QByteArray& text) {
+    return parse<Json>(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
 } // namespace JsonNesting

@@ -247,9 +247,9 @@ HttpRequest request(const QString& key, const QString& text,
 QByteArray imageData(const QByteArray& body, int code) {
     if (code < 200 || code > 299)
         throw NoteError(statusMessage(body, code));
-    if (body.size() > replyLimit || !JsonNesting::within(body))
+    if (body.size() > replyLimit)
         throw NoteError(unreadable);
-    const json parsed = json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    const json parsed = JsonNesting::parse<json>(body);
     if (parsed.is_discarded())
         throw NoteError(unreadable);
     try {

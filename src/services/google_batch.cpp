@@ -92,8 +92,8 @@ HttpRequest status(const QString& name, const QString& key) {
 }
 
 json reply(const QByteArray& body, int code) {
-    if (code >= 200 && code <= 299 && body.size() < replyLimit && JsonNesting::within(body)) {
-        json value = json::parse(body.cbegin(), body.cend(), nullptr, false);
+    if (code >= 200 && code <= 299 && body.size() < replyLimit) {
+        json value = JsonNesting::parse<json>(body);
         if (value.is_object())
             return value;
     }

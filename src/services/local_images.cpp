@@ -99,9 +99,9 @@ HttpRequest request(const ArtInput& input, const Files& files, double ratio) {
 }
 
 QByteArray parse(const QByteArray& body, int code) {
-    if (code < 200 || code > 299 || body.size() > replyLimit || !JsonNesting::within(body))
+    if (code < 200 || code > 299 || body.size() > replyLimit)
         throw noPicture();
-    const json reply = json::parse(body.cbegin(), body.cend(), nullptr, false);
+    const json reply = JsonNesting::parse<json>(body);
     if (!reply.is_object() || !reply.contains("images"))
         throw noPicture();
     const json& images = reply["images"];

@@ -218,15 +218,15 @@ HttpRequest request(const QByteArray& picture, ImageProvider service, const QStr
 }
 
 Bildprofil parse(const QByteArray& body, ImageProvider service) {
-    if (body.size() > replyLimit || !JsonNesting::within(body))
+    if (body.size() > replyLimit)
         throw unusable();
-    const json reply = json::parse(body.cbegin(), body.cend(), nullptr, false);
+    const json reply = JsonNesting::parse<json>(body);
     if (!reply.is_object())
         throw unusable();
     const std::optional<std::string> answerSource = answerText(reply, service);
-    if (!answerSource || !JsonNesting::within(*answerSource))
+    if (!answerSource)
         throw unusable();
-    const json answer = json::parse(*answerSource, nullptr, false);
+    const json answer = JsonNesting::parse<json>(*answerSource);
     const json* summary = member(answer, "summary");
     const json* category = member(answer, "category");
     const json* ideas = member(answer, "ideas");
