@@ -1,9 +1,10 @@
 #include "platform/desktop_backends.h"
 
+#include "platform/external_program.h"
+
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStandardPaths>
 
 DesktopFacts DesktopFacts::current() {
     DesktopFacts facts;
@@ -25,7 +26,7 @@ DesktopFacts DesktopFacts::current() {
             facts.sessionType.clear();
     }
     const auto found = [](const char* program) {
-        return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty();
+        return !ExternalProgram::find(QString::fromLatin1(program)).isEmpty();
     };
     facts.waylandSetterFound = found("swww") || found("swaybg");
     facts.x11SetterFound = found("feh") || found("xwallpaper");
