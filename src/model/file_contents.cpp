@@ -2,7 +2,9 @@
 
 #include "errors.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -26,7 +28,34 @@ private:
     int m_fd;
 };
 
+// Qt names the file in a few of its messages; the user sees the description, so it stays out.
+QString withoutPath(QString text, const QString& path) {
+    text.remove(QDir::toNativeSeparators(path));
+    text.remove(path);
+    return text.simplified();
+}
+
+// What a failed QFileDevice call left behind: errno when the call set it, Qt's text otherwise.
+[[noreturn]] void failWith(const QFileDevice& file, int code) {
+    if (code != 0)
+        throw SystemError::fromCode(code);
+    throw SystemError(withoutPath(file.errorString(), file.fileName()));
+}
+
 } // namespace
+
+void FileContents::write(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        failWith(file, errno);
+    errno = 0;
+    if (file.write(bytes) != bytes.size())
+        failWith(file, errno);
+    errno = 0;
+    if (!file.commit())
+        failWith(file, errno);
+}
 
 FileContents FileContents::read(const QString& path, qint64 limit) {
     using S = Status;

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -23,20 +22,6 @@ const QString picturesName = QStringLiteral("Bilder");
 
 [[noreturn]] void failWith(int code) {
     throw SystemError::fromCode(code);
-}
-
-// Qt names the file in a few of its messages; the user sees the description, so it stays out.
-QString withoutPath(QString text, const QString& path) {
-    text.remove(QDir::toNativeSeparators(path));
-    text.remove(path);
-    return text.simplified();
-}
-
-// What a failed QFileDevice call left behind: errno when the call set it, Qt's text otherwise.
-[[noreturn]] void failWith(const QFileDevice& file, int code) {
-    if (code != 0)
-        failWith(code);
-    throw SystemError(withoutPath(file.errorString(), file.fileName()));
 }
 
 // The whole content of a regular file, or nothing when `missingIsNone` and no file is there.
@@ -69,19 +54,6 @@ bool exists(const QString& path) {
     if (code == ENOENT)
         return false;
     failWith(code);
-}
-
-void writeAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        failWith(file, errno);
-    errno = 0;
-    if (file.write(bytes) != bytes.size())
-        failWith(file, errno);
-    errno = 0;
-    if (!file.commit())
-        failWith(file, errno);
 }
 
 // mkdir -p that keeps the system's reason for a failure. Existing folders are looked at before
@@ -184,8 +156,8 @@ void Files::write(const CollectionState& state) const {
     prepare();
     const QByteArray bytes = StoreJson::encode(state);
     if (exists(storeFile()) && !exists(backupFile()))
-        writeAtomically(backupFile(), *readRegularFile(storeFile(), false));
-    writeAtomically(storeFile(), bytes);
+        FileContents::write(backupFile(), *readRegularFile(storeFile(), false));
+    FileContents::write(storeFile(), bytes);
 }
 
 QString Files::store(const QByteArray& bytes) const {
@@ -193,7 +165,7 @@ QString Files::store(const QByteArray& bytes) const {
     static const QByteArray png("\x89PNG\r\n\x1a\n", 8);
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                          (bytes.startsWith(png) ? QStringLiteral(".png") : QStringLiteral(".jpg"));
-    writeAtomically(picturesFolder() + QLatin1Char('/') + name, bytes);
+    FileContents::write(picturesFolder() + QLatin1Char('/') + name, bytes);
     return name;
 }
 
@@ -208,7 +180,7 @@ QString Files::forDesktop(const Picture& picture) const {
     prepare();
     const QString target = picturesFolder() + QLatin1Char('/') + picture.file;
     if (picture.type == Picture::Origin::example && !exists(target))
-        writeAtomically(target, *readRegularFile(url(picture), false));
+        FileContents::write(target, *readRegularFile(url(picture), false));
     if (isFile(target))
         return target;
     throw NoteError(QStringLiteral("Diese Bilddatei fehlt. Bitte importiere sie erneut."));

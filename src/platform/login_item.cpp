@@ -1,11 +1,11 @@
 #include "platform/login_item.h"
 
 #include "model/errors.h"
+#include "model/file_contents.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -217,10 +217,5 @@ void AutostartLoginItem::setEnabled(bool on) {
                                         "Icon=halvea\n"
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw SystemError(file.errorString());
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw SystemError(file.errorString());
+    FileContents::write(path, text.toUtf8());
 }
