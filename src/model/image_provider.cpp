@@ -1,5 +1,7 @@
 #include "image_provider.h"
 
+#include "errors.h"
+
 namespace {
 const QUrl googleKeys(QStringLiteral("https://aistudio.google.com/app/apikey"));
 QUrl googleModelPage(GoogleImageModel model) {
@@ -70,4 +72,10 @@ QUrl endpoint(GoogleImageModel model) {
 
 QUrl pricing(GoogleImageModel model) {
     return googleModelPage(model);
+}
+
+void requireAccepted(ImageProvider provider, const QString& key) {
+    if (!accepts(provider, key))
+        throw NoteError(QStringLiteral("Prüfe den gespeicherten ") + name(provider) +
+                        QStringLiteral("-Schlüssel."));
 }

@@ -35,6 +35,9 @@ QUrl keyPage(ImageProvider provider);
 QUrl pricing(ImageProvider provider);
 // The one syntax check of an API key; it does not trim.
 bool accepts(ImageProvider provider, const QString& key);
+// A key goes into a header only once it has passed `accepts`; otherwise NoteError "Prüfe den
+// gespeicherten <provider>-Schlüssel.".
+void requireAccepted(ImageProvider provider, const QString& key);
 
 QUrl endpoint(GoogleImageModel model);
 QUrl pricing(GoogleImageModel model);

@@ -212,9 +212,7 @@ HttpRequest request(const QString& key, const QString& text,
             throw NoteError(
                 QStringLiteral("Wähle für Nano Banana 3 höchstens zwei weitere Vorlagen."));
     }
-    // The key goes into its header only once it has passed the syntax check.
-    if (!accepts(ImageProvider::google, key))
-        throw NoteError(QStringLiteral("Prüfe den gespeicherten Google-Schlüssel."));
+    requireAccepted(ImageProvider::google, key);
 
     ordered parts = ordered::array();
     if (reference)

@@ -83,9 +83,7 @@ HttpRequest request(const QString& key, const QString& text,
     case ImageProvider::openAI:
         break;
     }
-    // The key goes into its header only once it has passed the syntax check.
-    if (!accepts(ImageProvider::openAI, key))
-        throw NoteError(QStringLiteral("Prüfe den gespeicherten OpenAI-Schlüssel."));
+    requireAccepted(ImageProvider::openAI, key);
 
     HttpRequest out;
     out.method = "POST";
