@@ -72,16 +72,16 @@ Reading decode(SecretValue* value) {
     return {Found::key, key};
 }
 
-// Runs on a worker thread.
-Reading lookup(const QByteArray& service, bool unlock, const Cancel& cancel) {
+// The items of a service (the caller frees the list), or nothing when the Secret Service can't
+// be reached or refuses the search. Runs on a worker thread.
+std::optional<GList*> search(const QByteArray& service, int flags, const Cancel& cancel) {
     GError* error = nullptr;
     SecretService* secrets = connectService(cancel->cancellable, &error);
     if (!secrets) {
         g_clear_error(&error);
-        return {};
+        return std::nullopt;
     }
     const Attributes attributes(service);
-    const int flags = SECRET_SEARCH_LOAD_SECRETS | (unlock ? SECRET_SEARCH_UNLOCK : 0);
     GList* items =
         secret_service_search_sync(secrets, nullptr, attributes.table(), SecretSearchFlags(flags),
                                    cancel->cancellable, &error);
@@ -89,17 +89,26 @@ Reading lookup(const QByteArray& service, bool unlock, const Cancel& cancel) {
     if (error) {
         g_error_free(error);
         g_list_free_full(items, g_object_unref);
-        return {};
+        return std::nullopt;
     }
+    return items;
+}
+
+// Runs on a worker thread.
+Reading lookup(const QByteArray& service, bool unlock, const Cancel& cancel) {
+    const std::optional<GList*> items =
+        search(service, SECRET_SEARCH_LOAD_SECRETS | (unlock ? SECRET_SEARCH_UNLOCK : 0), cancel);
     if (!items)
+        return {};
+    if (!*items)
         return {Found::missing, {}};
     // Without unlocking, an item of a locked collection comes back without its secret.
     Reading reading;
-    if (SecretValue* value = secret_item_get_secret(static_cast<SecretItem*>(items->data))) {
+    if (SecretValue* value = secret_item_get_secret(static_cast<SecretItem*>((*items)->data))) {
         reading = decode(value);
         secret_value_unref(value);
     }
-    g_list_free_full(items, g_object_unref);
+    g_list_free_full(*items, g_object_unref);
     return reading;
 }
 
@@ -130,26 +139,19 @@ std::optional<int> store(const QByteArray& service, const QByteArray& label, QBy
 // Service deletes only unlocked items, so a locked one is unlocked first (the desktop may ask);
 // one that stays locked makes the removal fail rather than pass for done.
 bool erase(const QByteArray& service, const Cancel& cancel) {
-    GError* error = nullptr;
-    SecretService* secrets = connectService(cancel->cancellable, &error);
-    if (!secrets) {
-        g_clear_error(&error);
+    const std::optional<GList*> items =
+        search(service, SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK, cancel);
+    if (!items)
         return false;
-    }
-    const Attributes attributes(service);
-    GList* items = secret_service_search_sync(
-        secrets, nullptr, attributes.table(),
-        SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), cancel->cancellable, &error);
-    g_object_unref(secrets);
-    bool done = !error;
-    g_clear_error(&error);
-    for (GList* item = items; done && item; item = item->next) {
+    bool done = true;
+    for (GList* item = *items; done && item; item = item->next) {
         auto* found = static_cast<SecretItem*>(item->data);
+        GError* error = nullptr;
         done = !secret_item_get_locked(found) &&
                secret_item_delete_sync(found, cancel->cancellable, &error);
         g_clear_error(&error);
     }
-    g_list_free_full(items, g_object_unref);
+    g_list_free_full(*items, g_object_unref);
     return done;
 }
 
