@@ -1,15 +1,8 @@
 #include "controller/studio.h"
 #include "model/errors.h"
-#include "model/random_source.h"
 #include "platform/clock.h"
-#include "platform/login_item.h"
-#include "platform/no_model_classifier.h"
-#include "platform/pasteboard.h"
-#include "platform/secret_store.h"
-#include "platform/trash.h"
-#include "services/image_api.h"
 
-#include <QCoreApplication>
+#include <stdexcept>
 
 namespace {
 
@@ -17,43 +10,18 @@ const QString unreadableStore = QStringLiteral(
     "Die Sammlung konnte nicht gelesen werden. Deine Daten bleiben erhalten. Bitte prüfe "
     "Brisel.json.");
 
-// The system's wording of a failure; our own errors carry it ready-made.
-QString describe(const std::exception& failure) {
-    if (const auto* fault = dynamic_cast<const SystemError*>(&failure))
-        return fault->errorDescription();
-    if (const auto* note = dynamic_cast<const NoteError*>(&failure))
-        return note->errorDescription();
-    return QString::fromLocal8Bit(failure.what());
-}
-
 } // namespace
 
 Studio::Studio(Files profile, Platform platform, QObject* parent)
-    : QObject(parent), files(std::move(profile)), keySession(new KeySession(this)),
-      platform_(std::move(platform)) {
-    // What the caller left out is the system's own; the desktop is chosen on first use.
-    if (!platform_.clock)
-        platform_.clock = std::make_shared<SystemClock>();
-    if (!platform_.random)
-        platform_.random = std::make_shared<SystemRandomSource>();
-    if (!platform_.pasteboard)
-        platform_.pasteboard = std::make_shared<SystemPasteboard>();
-    if (!platform_.trash)
-        platform_.trash = std::make_shared<SystemTrash>();
-    if (!platform_.loginItem)
-        platform_.loginItem =
-            std::make_shared<AutostartLoginItem>(QCoreApplication::applicationFilePath());
-    if (!platform_.credentials)
-        platform_.credentials = Keychain::scoped(files);
-    if (!platform_.transport)
-        platform_.transport = std::make_shared<NetworkTransport>();
-    if (!platform_.classifier)
-        platform_.classifier = std::make_shared<NoModelClassifier>();
-    pasteboard = platform_.pasteboard;
-    credentials = platform_.credentials;
+    : QObject(parent), platform_(std::move(platform)), files(std::move(profile)),
+      keySession(new KeySession(this)) {
+    if (!platform_.complete())
+        throw std::invalid_argument("Studio needs every member of its platform bundle");
     batchCheckAfter = QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
 
     transient_.setSingleShot(true);
+    // A notice lasts its duration, not up to 5 % more.
+    transient_.setTimerType(Qt::PreciseTimer);
     connect(&transient_, &QTimer::timeout, this, [this] {
         message.clear();
         undoID = std::nullopt;
@@ -96,8 +64,9 @@ bool Studio::save() {
     }
     try {
         files.write(state);
-    } catch (const std::exception& failure) {
-        report(NoteError(QStringLiteral("Speichern fehlgeschlagen. ") + describe(failure)));
+    } catch (...) {
+        report(NoteError(QStringLiteral("Speichern fehlgeschlagen. ") +
+                         describe(std::current_exception())));
         return false;
     }
     Q_EMIT changed();

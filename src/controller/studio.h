@@ -38,8 +38,12 @@
 class Studio : public QObject {
     Q_OBJECT
 
+    // First, so that the hooks below can refer to its members.
+    Platform platform_;
+
 public:
-    explicit Studio(Files files, Platform platform = {}, QObject* parent = nullptr);
+    // Every member of the bundle must be set (Platform::system() in production).
+    explicit Studio(Files files, Platform platform, QObject* parent = nullptr);
     ~Studio() override;
 
     // ---- published state --------------------------------------------------------------
@@ -98,10 +102,10 @@ public:
     std::optional<double> mockAspect;
     // Sends paid requests and batch orders instead of the transport.
     std::function<QCoro::Task<HttpReply>(const HttpRequest&)> mockTransport;
-    // The clipboard that pasting reads.
-    std::shared_ptr<Pasteboard> pasteboard;
-    // The key operations of this profile.
-    std::shared_ptr<ImageCredentials> credentials;
+    // The clipboard that pasting reads; the bundle's own member.
+    std::shared_ptr<Pasteboard>& pasteboard = platform_.pasteboard;
+    // The key operations of this profile; the bundle's own member.
+    std::shared_ptr<ImageCredentials>& credentials = platform_.credentials;
 
     // How long a notice stays: without and with an undo.
     std::chrono::milliseconds noticeDuration{3000};
@@ -119,8 +123,12 @@ public:
     void notice(const QString& text, const std::optional<QString>& undo = std::nullopt);
     void clearIssue();
     QString errorText() const;
+    // The user's wording of any thrown value; never a path, header or body.
+    static QString describe(const std::exception_ptr& error);
     // Whether a notice timer is pending.
     bool noticePending() const { return transient_.isActive(); }
+    // How long the pending notice still stays.
+    std::chrono::milliseconds noticeRemaining() const { return transient_.remainingTimeAsDuration(); }
 
     // ---- navigation -----------------------------------------------------------------
     void show(const Route& target);
@@ -163,9 +171,7 @@ Q_SIGNALS:
 private:
     void callBadge() const;
     void endDraft();
-    Desktop& desktopLayer();
 
-    Platform platform_;
     Route route_;
     QList<Route> path_;
     bool readOnly_ = false;

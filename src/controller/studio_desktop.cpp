@@ -17,13 +17,6 @@ QString resolved(const QString& path) {
 
 } // namespace
 
-Desktop& Studio::desktopLayer() {
-    // Chosen on first use, so that a profile that never sets a wallpaper never probes the session.
-    if (!platform_.desktop)
-        platform_.desktop = makeSystemDesktop();
-    return *platform_.desktop;
-}
-
 void Studio::desktop(const Picture& picture, bool updatePreview) {
     const QString file = files.forDesktop(picture);
     const QByteArray bytes = Photo::fileData(QUrl::fromLocalFile(file));
@@ -33,7 +26,7 @@ void Studio::desktop(const Picture& picture, bool updatePreview) {
     if (overrideDesktop) {
         overrideDesktop(file);
     } else {
-        Desktop& layer = desktopLayer();
+        Desktop& layer = *platform_.desktop;
         const QList<DesktopScreen> screens = layer.screens();
         if (screens.isEmpty())
             throw NoteError(QStringLiteral(

@@ -21,6 +21,18 @@ QString transportText(const TransportError& failure) {
 
 } // namespace
 
+QString Studio::describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const HalveaError& failure) {
+        return failure.errorDescription();
+    } catch (const std::exception& other) {
+        return QString::fromLocal8Bit(other.what());
+    } catch (...) {
+        return QStringLiteral("Unbekannter Fehler.");
+    }
+}
+
 void Studio::callBadge() const {
     if (badge)
         badge();
@@ -54,14 +66,8 @@ void Studio::report(const std::exception_ptr& error) {
         text = issue.errorDescription();
     } catch (const TransportError& failure) {
         text = transportText(failure);
-    } catch (const NoteError& note) {
-        text = note.errorDescription();
-    } catch (const SystemError& fault) {
-        text = fault.errorDescription();
-    } catch (const std::exception& other) {
-        text = QString::fromLocal8Bit(other.what());
     } catch (...) {
-        text = QStringLiteral("Unbekannter Fehler.");
+        text = describe(std::current_exception());
     }
     transient_.stop();
     message.clear();

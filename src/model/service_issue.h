@@ -1,5 +1,6 @@
 #pragma once
 
+#include "errors.h"
 #include "image_provider.h"
 
 #include <QByteArray>
@@ -10,7 +11,7 @@
 
 // A classified failure of a remote image service or of the stored API key. Thrown as a value;
 // it carries no key, header or reply body, only what the user is told.
-struct ServiceIssue : std::exception {
+struct ServiceIssue : HalveaError {
     enum class Step { key, analysis, generation };
     enum class Reason {
         credit,
@@ -44,7 +45,7 @@ struct ServiceIssue : std::exception {
     static ServiceIssue from(const QByteArray& body, int code, ImageProvider provider, Step step,
                              std::optional<int> wait) noexcept;
 
-    QString errorDescription() const;
+    QString errorDescription() const override;
     std::optional<QUrl> helpURL() const;
     QString helpLabel() const;
 

@@ -11,11 +11,18 @@ class Trash;
 class LoginItem;
 class ImageCredentials;
 class HttpTransport;
+class Files;
 
 // Everything through which the controller reaches the world outside the process. Production
-// code fills it with the system's implementations; tests hand in fakes. A member left null
-// falls back to the production implementation where the controller needs one.
+// code takes system(); tests hand in fakes. The controller uses exactly what it is given, so
+// every member must be set.
 struct Platform {
+    // The system's own implementations for the profile: its keys, this session's desktop.
+    static Platform system(const Files& files);
+
+    // Whether every member is set.
+    bool complete() const;
+
     std::shared_ptr<Clock> clock;
     std::shared_ptr<RandomSource> random;
     std::shared_ptr<Desktop> desktop;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/errors.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -40,7 +42,7 @@ struct HttpReply {
 
 // The exchange itself failed: no complete reply arrived. `description` names the kind of fault
 // only; it never holds an address, a header or a body.
-struct TransportError : std::exception {
+struct TransportError : HalveaError {
     enum class Kind {
         timedOut,
         offline,
@@ -58,7 +60,7 @@ struct TransportError : std::exception {
     QString description;
 
     explicit TransportError(Kind which);
-    QString errorDescription() const { return description; }
+    QString errorDescription() const override { return description; }
     const char* what() const noexcept override { return "TransportError"; }
 };
 

@@ -6,16 +6,19 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
+using namespace std::chrono_literals;
 
-// Waits past a duration, giving the event loop room to fire the timer.
-void waitPast(std::chrono::milliseconds duration) {
-    QTest::qWait(static_cast<int>(duration.count()) + 80);
-}
-
-} // namespace
+// Timers never fire early, so a notice is surely still shown well within its duration; the
+// clearing is waited for, not timed, so a loaded machine can't fail either direction.
+constexpr auto forever = std::chrono::milliseconds(std::chrono::hours(1));
+constexpr int patience = 20000;
 
 class ReportingTest : public OpenedStudioTest {};
+
+TEST_F(ReportingTest, ANoticeStaysThreeSecondsAndOneWithUndoSeven) {
+    EXPECT_EQ(studio->noticeDuration, 3000ms);
+    EXPECT_EQ(studio->undoNoticeDuration, 7000ms);
+}
 
 TEST_F(ReportingTest, NoticeClearsItselfAfterItsDuration) {
     struct Case {
@@ -30,20 +33,16 @@ TEST_F(ReportingTest, NoticeClearsItselfAfterItsDuration) {
         badges = 0;
         QSignalSpy changes(studio.get(), &Studio::changed);
 
+        // Each kind of notice gets its own duration, never the other's.
+        studio->noticeDuration = c.undo ? forever : 10ms;
+        studio->undoNoticeDuration = c.undo ? 10ms : forever;
         studio->notice(QStringLiteral("Gemacht."), c.undo);
         EXPECT_EQ(studio->message, QStringLiteral("Gemacht."));
         EXPECT_EQ(studio->undoID, c.undo);
         EXPECT_TRUE(studio->problem.isEmpty());
         EXPECT_EQ(badges, 1);
 
-        const auto duration = c.undo ? studio->undoNoticeDuration : studio->noticeDuration;
-        if (c.undo) {
-            // Still shown when a plain notice would have gone.
-            waitPast(studio->noticeDuration);
-            EXPECT_EQ(studio->message, QStringLiteral("Gemacht."));
-        }
-        waitPast(duration);
-        EXPECT_TRUE(studio->message.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(studio->message.isEmpty(), patience);
         EXPECT_EQ(studio->undoID, std::nullopt);
         EXPECT_EQ(badges, 1) << "the timer does not redraw the icon";
         EXPECT_GE(changes.count(), 2);
@@ -51,14 +50,13 @@ TEST_F(ReportingTest, NoticeClearsItselfAfterItsDuration) {
 }
 
 TEST_F(ReportingTest, SecondNoticeGetsItsOwnFullDuration) {
-    studio->noticeDuration = std::chrono::milliseconds(200);
+    studio->noticeDuration = forever;
     studio->notice(QStringLiteral("Erste."));
-    QTest::qWait(120);
+    QTest::qWait(50);
+    ASSERT_LT(studio->noticeRemaining(), forever);
     studio->notice(QStringLiteral("Zweite."));
-    QTest::qWait(120);
     EXPECT_EQ(studio->message, QStringLiteral("Zweite."));
-    waitPast(std::chrono::milliseconds(100));
-    EXPECT_TRUE(studio->message.isEmpty());
+    EXPECT_GT(studio->noticeRemaining(), forever - 40ms) << "the timer started again";
 }
 
 TEST_F(ReportingTest, ReportCancelsTheNoticeTimerAndKeepsItsUndo) {
@@ -68,7 +66,6 @@ TEST_F(ReportingTest, ReportCancelsTheNoticeTimerAndKeepsItsUndo) {
     EXPECT_TRUE(studio->message.isEmpty());
     EXPECT_EQ(studio->problem, QStringLiteral("Das ging schief."));
     EXPECT_FALSE(studio->noticePending());
-    waitPast(studio->undoNoticeDuration);
     EXPECT_EQ(studio->problem, QStringLiteral("Das ging schief."));
     EXPECT_EQ(studio->undoID, QStringLiteral("p1"));
 }
@@ -140,8 +137,7 @@ TEST_F(ReportingTest, ReportShowsTheTextOfEachKindOfFailure) {
 }
 
 TEST_F(ReportingTest, OnlyARejectedKeyEmptiesTheKeyCache) {
-    FakeCredentials keys;
-    keys.keys[ImageProvider::openAI] = QStringLiteral("sk-test-0123456789abcdef");
+    keys->keys[ImageProvider::openAI] = QStringLiteral("sk-test-0123456789abcdef");
 
     struct Case {
         ServiceIssue::Reason reason;
@@ -156,7 +152,7 @@ TEST_F(ReportingTest, OnlyARejectedKeyEmptiesTheKeyCache) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.reason));
         studio->keySession->clear();
-        runTask(studio->keySession->read(ImageProvider::openAI, keys, false, clock->now()));
+        runTask(studio->keySession->read(ImageProvider::openAI, *keys, false, clock->now()));
         ASSERT_TRUE(studio->keySession->active());
 
         studio->report(
@@ -179,9 +175,11 @@ TEST_F(ReportingTest, BusyChangesRedrawTheIcon) {
 
 TEST_F(ReportingTest, PendingNoticeDoesNotOutliveItsController) {
     auto other = open();
+    other->undoNoticeDuration = 10ms;
     other->notice(QStringLiteral("Tschou."), QStringLiteral("p1"));
     QPointer<Studio> watched = other.get();
     other.reset();
-    waitPast(studio->undoNoticeDuration);
+    // Ten times the duration: a timer that outlived its controller would fire in here.
+    QTest::qWait(100);
     EXPECT_TRUE(watched.isNull());
 }

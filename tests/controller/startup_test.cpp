@@ -102,8 +102,7 @@ TEST_F(StartupTest, PauseMessageHasNoClearingTimer) {
     auto studio = open();
     ASSERT_EQ(studio->message, paused);
 
-    QTest::qWait(3 * static_cast<int>(studio->undoNoticeDuration.count()));
-    EXPECT_EQ(studio->message, paused);
+    EXPECT_FALSE(studio->noticePending());
 
     studio->clearIssue();
     EXPECT_TRUE(studio->message.isEmpty());

@@ -2,20 +2,35 @@
 
 #include "controller/studio.h"
 #include "model/files.h"
+#include "support/fake_classifier.h"
 #include "support/fake_clock.h"
+#include "support/fake_credentials.h"
+#include "support/fake_desktop.h"
+#include "support/fake_login_item.h"
 #include "support/fake_pasteboard.h"
+#include "support/fake_random.h"
+#include "support/fake_transport.h"
+#include "support/fake_trash.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-// A profile in a temporary data directory with a pinned clock.
+// A profile in a temporary data directory whose every way to the outside is a fake: nothing a
+// test does reaches the user's keyring, desktop, autostart folder, trash or network.
 class StudioTest : public ::testing::Test {
 protected:
     QTemporaryDir temp;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeRandom> random = std::make_shared<FakeRandom>();
+    std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
     std::shared_ptr<FakePasteboard> clipboard = std::make_shared<FakePasteboard>();
+    std::shared_ptr<FakeTrash> trash = std::make_shared<FakeTrash>();
+    std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
+    std::shared_ptr<FakeCredentials> keys = std::make_shared<FakeCredentials>();
+    std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
+    std::shared_ptr<FakeClassifier> classifier = std::make_shared<FakeClassifier>();
 
     QString root() const { return temp.filePath(QStringLiteral("Brisel")); }
     QString storePath() const { return root() + QStringLiteral("/Brisel.json"); }
@@ -28,16 +43,12 @@ protected:
     }
 
     Platform platform() const {
-        Platform bundle;
-        bundle.clock = clock;
-        bundle.pasteboard = clipboard;
-        return bundle;
+        return Platform{clock, random, desktop, clipboard, trash, loginItem, keys, transport,
+                        classifier};
     }
 
     std::unique_ptr<Studio> open() {
         auto studio = std::make_unique<Studio>(files(), platform());
-        studio->noticeDuration = std::chrono::milliseconds(60);
-        studio->undoNoticeDuration = std::chrono::milliseconds(160);
         return studio;
     }
 
