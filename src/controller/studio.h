@@ -146,11 +146,12 @@ public:
     // ---- wallpaper --------------------------------------------------------------------
     // Puts the picture on the desktop (all screens or the first) and records it as set;
     // with updatePreview it also becomes the shown picture. Throws; nothing changes then.
-    void desktop(const Picture& picture, bool updatePreview);
+    // The file is read and decoded off the GUI thread and the desktop is awaited.
+    QCoro::Task<void> desktop(Picture picture, bool updatePreview);
     // Matches desktopID against the file the first screen shows.
     void refreshDesktop(const std::optional<QUrl>& shown);
     // Sets the shown picture as wallpaper now.
-    void setNow();
+    QCoro::Task<void> setNow();
 
     // ---- player -----------------------------------------------------------------------
     // The picture the home screen shows.

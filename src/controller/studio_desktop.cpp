@@ -1,4 +1,5 @@
 #include "controller/studio.h"
+#include "controller/background.h"
 #include "model/errors.h"
 #include "model/files.h"
 #include "model/photo.h"
@@ -17,11 +18,18 @@ QString resolved(const QString& path) {
 
 } // namespace
 
-void Studio::desktop(const Picture& picture, bool updatePreview) {
-    const QString file = files.forDesktop(picture);
-    const QByteArray bytes = Photo::fileData(QUrl::fromLocalFile(file));
-    // Only a picture that decodes reaches the desktop.
-    Photo::decode(bytes, 16, Photo::fileLimit);
+QCoro::Task<void> Studio::desktop(Picture picture, bool updatePreview) {
+    QPointer<Studio> self(this);
+    // Only a picture that decodes reaches the desktop; reading and decoding stay off the GUI
+    // thread.
+    auto prepare = [profile = files, picture] {
+        const QString path = profile.forDesktop(picture);
+        Photo::decode(Photo::fileData(QUrl::fromLocalFile(path)), 16, Photo::fileLimit);
+        return path;
+    };
+    const QString file = co_await inBackground(std::move(prepare));
+    if (!self)
+        co_return;
 
     if (overrideDesktop) {
         overrideDesktop(file);
@@ -60,15 +68,18 @@ void Studio::refreshDesktop(const std::optional<QUrl>& shown) {
         Q_EMIT changed();
 }
 
-void Studio::setNow() {
+QCoro::Task<void> Studio::setNow() {
     if (route_.kind != Route::Case::home || !busy.isEmpty() || state.inScope().isEmpty())
-        return;
+        co_return;
     stopSlideshow();
+    QPointer<Studio> self(this);
     try {
-        desktop(current(), false);
+        co_await desktop(current(), false);
     } catch (...) {
-        report(std::current_exception());
-        return;
+        if (self)
+            report(std::current_exception());
+        co_return;
     }
-    notice(QStringLiteral("Früsch tapeziert."));
+    if (self)
+        notice(QStringLiteral("Früsch tapeziert."));
 }

@@ -2,6 +2,7 @@
 #include "studio_fixture.h"
 #include "support/fake_desktop.h"
 #include "support/picture_fixtures.h"
+#include "support/run_task.h"
 
 #include <QFile>
 
@@ -57,7 +58,7 @@ protected:
     // Runs desktop() and gives the failure text, empty on success.
     QString set(const QString& id, bool updatePreview) {
         try {
-            studio->desktop(stored(id), updatePreview);
+            runTask(studio->desktop(stored(id), updatePreview));
         } catch (const NoteError& note) {
             return note.message;
         } catch (const SystemError& fault) {
@@ -210,7 +211,7 @@ TEST_F(DesktopTest, SetNowActsOnlyOnTheHomeScreenWhileIdle) {
         if (c.emptyScope)
             studio->state.preferences.categories = TextSet{QStringLiteral("Leer")};
 
-        studio->setNow();
+        runTask(studio->setNow());
         EXPECT_EQ(!screens->set.isEmpty(), c.sets);
         EXPECT_EQ(studio->message, c.sets ? QStringLiteral("Früsch tapeziert.") : QString());
         if (c.sets) {
@@ -222,7 +223,7 @@ TEST_F(DesktopTest, SetNowActsOnlyOnTheHomeScreenWhileIdle) {
 
 TEST_F(DesktopTest, SetNowReportsAFailure) {
     screens->list.clear();
-    studio->setNow();
+    runTask(studio->setNow());
     EXPECT_EQ(studio->problem, noScreen);
     EXPECT_TRUE(studio->message.isEmpty());
 }
