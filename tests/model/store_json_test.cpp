@@ -51,8 +51,8 @@ CollectionState goldenState() {
                 .renamed = true,
                 .generatedWith = t("gemini-3-pro-image"),
                 .importHash = t("q83vEjRWeJq83vEjRWeJq83vEjRWeJq83vEjRWeJq80="),
-                .profile = Bildprofil{t("Ein See im Nebel"), t("Natur"), {t("Nebel"), t("Sturm")},
-                                      true},
+                .profile =
+                    Bildprofil{t("Ein See im Nebel"), t("Natur"), {t("Nebel"), t("Sturm")}, true},
                 .disliked = false,
                 .skipInCollections = true},
         Picture{.id = t("yoko"),
@@ -66,22 +66,21 @@ CollectionState goldenState() {
                 .date = -12.25},
     };
     s.extras = {
-        Direction{t("d1"), t("Neon"), t("Mix · Neon"), t("alt"), t("ein/Pfad \"zitiert\""),
-                  t("p1"), t("yoko"), true},
+        Direction{t("d1"), t("Neon"), t("Mix · Neon"), t("alt"), t("ein/Pfad \"zitiert\""), t("p1"),
+                  t("yoko"), true},
         Direction{t("d2"), t("G"), t("N"), t(""), t(""), {}, {}, false},
     };
     s.selected = {t("a"), t("b")};
-    s.removed = QList<RemovedPicture>{
-        {Picture{.id = t("p7"),
-                 .title = t("Weg"),
-                 .credit = t(""),
-                 .file = t("C3D4.png"),
-                 .group = t("Neon"),
-                 .type = Picture::Origin::original,
-                 .loved = false,
-                 .rotate = true,
-                 .date = 700000000.0},
-         9007199254740993LL, true}};
+    s.removed = QList<RemovedPicture>{{Picture{.id = t("p7"),
+                                               .title = t("Weg"),
+                                               .credit = t(""),
+                                               .file = t("C3D4.png"),
+                                               .group = t("Neon"),
+                                               .type = Picture::Origin::original,
+                                               .loved = false,
+                                               .rotate = true,
+                                               .date = 700000000.0},
+                                       9007199254740993LL, true}};
     s.current = t("p1");
     s.lastSet = t("yoko");
     s.usedPictures = {t("yoko"), t("p1")};
@@ -116,8 +115,7 @@ CollectionState goldenState() {
     p.googleChoice = GoogleImageModel::two;
     p.autoAnalysis = ImageProvider::openAI;
     p.nextIsAI = false;
-    s.charges = QList<CostEntry>{
-        {charge, t("2026-12"), 1234, t("gemini-3.1-flash-image"), false}};
+    s.charges = QList<CostEntry>{{charge, t("2026-12"), 1234, t("gemini-3.1-flash-image"), false}};
     s.pendingBatch = BatchOrder{t("batches/abc"),
                                 t("p1"),
                                 t("2026-12-18"),
