@@ -8,10 +8,172 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <type_traits>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+// ---- the records' fields ----------------------------------------------------------------------
+
+// One field of a record: its JSON key and its member. Each record has one list of them, in the
+// order the store lays the fields out; the writer and the reader both walk it, so the two can't
+// disagree on a key, a type or whether a field is optional.
+template <typename R, typename T> struct Field {
+    const char* key;
+    T R::*member;
+};
+template <typename R, typename T> Field(const char*, T R::*) -> Field<R, T>;
+
+// Each record specialises it with its `list`; anything else is a plain value.
+template <typename R> struct Fields {};
+template <typename R> constexpr bool isRecord = requires {
+    Fields<R>::list;
+};
+
+template <> struct Fields<Bildprofil> {
+    static constexpr std::tuple list{
+        Field{"summary", &Bildprofil::summary},
+        Field{"category", &Bildprofil::category},
+        Field{"ideas", &Bildprofil::ideas},
+        Field{"detailed", &Bildprofil::detailed},
+    };
+};
+
+template <> struct Fields<Picture> {
+    static constexpr std::tuple list{
+        Field{"id", &Picture::id},
+        Field{"title", &Picture::title},
+        Field{"credit", &Picture::credit},
+        Field{"file", &Picture::file},
+        Field{"group", &Picture::group},
+        Field{"type", &Picture::type},
+        Field{"loved", &Picture::loved},
+        Field{"rotate", &Picture::rotate},
+        Field{"date", &Picture::date},
+        Field{"styleID", &Picture::styleID},
+        Field{"sceneID", &Picture::sceneID},
+        Field{"renamed", &Picture::renamed},
+        Field{"generatedWith", &Picture::generatedWith},
+        Field{"importHash", &Picture::importHash},
+        Field{"profile", &Picture::profile},
+        Field{"disliked", &Picture::disliked},
+        Field{"skipInCollections", &Picture::skipInCollections},
+    };
+};
+
+template <> struct Fields<Direction> {
+    static constexpr std::tuple list{
+        Field{"id", &Direction::id},         Field{"group", &Direction::group},
+        Field{"name", &Direction::name},     Field{"detail", &Direction::detail},
+        Field{"prompt", &Direction::prompt}, Field{"reference", &Direction::reference},
+        Field{"cover", &Direction::cover},   Field{"custom", &Direction::custom},
+    };
+};
+
+template <> struct Fields<SceneIdea> {
+    static constexpr std::tuple list{
+        Field{"id", &SceneIdea::id},
+        Field{"title", &SceneIdea::title},
+        Field{"detail", &SceneIdea::detail},
+    };
+};
+
+template <> struct Fields<CostEntry> {
+    static constexpr std::tuple list{
+        Field{"id", &CostEntry::id},
+        Field{"month", &CostEntry::month},
+        Field{"amount", &CostEntry::amount},
+        Field{"model", &CostEntry::model},
+        Field{"estimated", &CostEntry::estimated},
+    };
+};
+
+template <> struct Fields<RemovedPicture> {
+    static constexpr std::tuple list{
+        Field{"picture", &RemovedPicture::picture},
+        Field{"index", &RemovedPicture::index},
+        Field{"wasSource", &RemovedPicture::wasSource},
+    };
+};
+
+template <> struct Fields<PictureTrail> {
+    static constexpr std::tuple list{
+        Field{"ids", &PictureTrail::ids},
+        Field{"index", &PictureTrail::index},
+    };
+};
+
+template <> struct Fields<BatchOrder> {
+    static constexpr std::tuple list{
+        Field{"name", &BatchOrder::name},         Field{"sourceID", &BatchOrder::sourceID},
+        Field{"target", &BatchOrder::target},     Field{"model", &BatchOrder::model},
+        Field{"scene", &BatchOrder::scene},       Field{"charge", &BatchOrder::charge},
+        Field{"resultID", &BatchOrder::resultID}, Field{"failed", &BatchOrder::failed},
+    };
+};
+
+template <> struct Fields<Preferences> {
+    static constexpr std::tuple list{
+        Field{"daily", &Preferences::daily},
+        Field{"minute", &Preferences::minute},
+        Field{"mode", &Preferences::mode},
+        Field{"instant", &Preferences::instant},
+        Field{"screens", &Preferences::screens},
+        Field{"definition", &Preferences::definition},
+        Field{"highQuality", &Preferences::highQuality},
+        Field{"hasKey", &Preferences::hasKey},
+        Field{"hasGoogleKey", &Preferences::hasGoogleKey},
+        Field{"selectedProvider", &Preferences::selectedProvider},
+        Field{"model", &Preferences::model},
+        Field{"lastRun", &Preferences::lastRun},
+        Field{"resumeDay", &Preferences::resumeDay},
+        Field{"showEmptyAlbums", &Preferences::showEmptyAlbums},
+        Field{"sourceIDs", &Preferences::sourceIDs},
+        Field{"allowDailyArtwork", &Preferences::allowDailyArtwork},
+        Field{"categories", &Preferences::categories},
+        Field{"collectionPlayback", &Preferences::collectionPlayback},
+        Field{"darkAppearance", &Preferences::darkAppearance},
+        Field{"categoriesBeforeMonth", &Preferences::categoriesBeforeMonth},
+        Field{"untilMonth", &Preferences::untilMonth},
+        Field{"monthlyCap", &Preferences::monthlyCap},
+        Field{"batchEnabled", &Preferences::batchEnabled},
+        Field{"googleFlash", &Preferences::googleFlash},
+        Field{"googleChoice", &Preferences::googleChoice},
+        Field{"autoAnalysis", &Preferences::autoAnalysis},
+        Field{"nextIsAI", &Preferences::nextIsAI},
+    };
+};
+
+template <> struct Fields<CollectionState> {
+    static constexpr std::tuple list{
+        Field{"pictures", &CollectionState::pictures},
+        Field{"extras", &CollectionState::extras},
+        Field{"selected", &CollectionState::selected},
+        Field{"removed", &CollectionState::removed},
+        Field{"current", &CollectionState::current},
+        Field{"lastSet", &CollectionState::lastSet},
+        Field{"usedPictures", &CollectionState::usedPictures},
+        Field{"usedDirections", &CollectionState::usedDirections},
+        Field{"lastVariation", &CollectionState::lastVariation},
+        Field{"trail", &CollectionState::trail},
+        Field{"preferences", &CollectionState::preferences},
+        Field{"charges", &CollectionState::charges},
+        Field{"pendingBatch", &CollectionState::pendingBatch},
+        Field{"batchAttempt", &CollectionState::batchAttempt},
+    };
+};
+
+template <typename T> constexpr bool isOptional = false;
+template <typename T> constexpr bool isOptional<std::optional<T>> = true;
+template <typename T> constexpr bool isList = false;
+template <typename T> constexpr bool isList<QList<T>> = true;
+
+// Calls `visit(field)` for each field of R, in order.
+template <typename R, typename Visit> void eachField(Visit&& visit) {
+    std::apply([&](const auto&... field) { (visit(field), ...); }, Fields<R>::list);
+}
 
 // ---- writing ----------------------------------------------------------------------------------
 
@@ -120,204 +282,34 @@ private:
     bool first = true;
 };
 
-void write(Out& out, bool flag) {
-    out.value(flag);
-}
-void write(Out& out, qint64 number) {
-    out.value(number);
-}
-void write(Out& out, double number) {
-    out.value(number);
-}
-void write(Out& out, const QString& text) {
-    out.value(text);
-}
-void write(Out& out, const QUuid& id) {
-    out.value(id);
-}
-template <typename E>
-requires std::is_enum_v<E>
-void write(Out& out, E value) {
-    out.value(storedValue(value));
-}
-void write(Out& out, const Bildprofil& profile);
-void write(Out& out, const Picture& p);
-void write(Out& out, const Direction& d);
-void write(Out& out, const SceneIdea& idea);
-void write(Out& out, const CostEntry& entry);
-void write(Out& out, const RemovedPicture& removed);
-void write(Out& out, const PictureTrail& trail);
-void write(Out& out, const BatchOrder& order);
-void write(Out& out, const Preferences& p);
-
-template <typename T> void write(Out& out, const QList<T>& list) {
-    out.openList();
-    for (const T& element : list) {
-        out.item();
-        write(out, element);
+template <typename T> void write(Out& out, const T& value) {
+    if constexpr (std::is_enum_v<T>) {
+        out.value(storedValue(value));
+    } else if constexpr (isList<T> || std::is_same_v<T, TextSet>) {
+        out.openList();
+        for (const auto& element : value) {
+            out.item();
+            write(out, element);
+        }
+        out.closeList();
+    } else if constexpr (isRecord<T>) {
+        out.open();
+        eachField<T>([&](const auto& field) {
+            const auto& member = value.*field.member;
+            if constexpr (isOptional<std::remove_cvref_t<decltype(member)>>) {
+                if (!member) // an empty optional is left out
+                    return;
+                out.key(field.key);
+                write(out, *member);
+            } else {
+                out.key(field.key);
+                write(out, member);
+            }
+        });
+        out.close();
+    } else {
+        out.value(value);
     }
-    out.closeList();
-}
-
-void write(Out& out, const TextSet& set) {
-    out.openList();
-    for (const QString& text : set) {
-        out.item();
-        out.value(text);
-    }
-    out.closeList();
-}
-
-template <typename T> void field(Out& out, const char* key, const T& value) {
-    out.key(key);
-    write(out, value);
-}
-
-// Left out when empty.
-template <typename T> void field(Out& out, const char* key, const std::optional<T>& value) {
-    if (value)
-        field(out, key, *value);
-}
-
-void write(Out& out, const Bildprofil& profile) {
-    out.open();
-    field(out, "summary", profile.summary);
-    field(out, "category", profile.category);
-    field(out, "ideas", profile.ideas);
-    field(out, "detailed", profile.detailed);
-    out.close();
-}
-
-void write(Out& out, const Picture& p) {
-    out.open();
-    field(out, "id", p.id);
-    field(out, "title", p.title);
-    field(out, "credit", p.credit);
-    field(out, "file", p.file);
-    field(out, "group", p.group);
-    field(out, "type", p.type);
-    field(out, "loved", p.loved);
-    field(out, "rotate", p.rotate);
-    field(out, "date", p.date);
-    field(out, "styleID", p.styleID);
-    field(out, "sceneID", p.sceneID);
-    field(out, "renamed", p.renamed);
-    field(out, "generatedWith", p.generatedWith);
-    field(out, "importHash", p.importHash);
-    field(out, "profile", p.profile);
-    field(out, "disliked", p.disliked);
-    field(out, "skipInCollections", p.skipInCollections);
-    out.close();
-}
-
-void write(Out& out, const Direction& d) {
-    out.open();
-    field(out, "id", d.id);
-    field(out, "group", d.group);
-    field(out, "name", d.name);
-    field(out, "detail", d.detail);
-    field(out, "prompt", d.prompt);
-    field(out, "reference", d.reference);
-    field(out, "cover", d.cover);
-    field(out, "custom", d.custom);
-    out.close();
-}
-
-void write(Out& out, const SceneIdea& idea) {
-    out.open();
-    field(out, "id", idea.id);
-    field(out, "title", idea.title);
-    field(out, "detail", idea.detail);
-    out.close();
-}
-
-void write(Out& out, const CostEntry& entry) {
-    out.open();
-    field(out, "id", entry.id);
-    field(out, "month", entry.month);
-    field(out, "amount", entry.amount);
-    field(out, "model", entry.model);
-    field(out, "estimated", entry.estimated);
-    out.close();
-}
-
-void write(Out& out, const RemovedPicture& removed) {
-    out.open();
-    field(out, "picture", removed.picture);
-    field(out, "index", removed.index);
-    field(out, "wasSource", removed.wasSource);
-    out.close();
-}
-
-void write(Out& out, const PictureTrail& trail) {
-    out.open();
-    field(out, "ids", trail.ids);
-    field(out, "index", trail.index);
-    out.close();
-}
-
-void write(Out& out, const BatchOrder& order) {
-    out.open();
-    field(out, "name", order.name);
-    field(out, "sourceID", order.sourceID);
-    field(out, "target", order.target);
-    field(out, "model", order.model);
-    field(out, "scene", order.scene);
-    field(out, "charge", order.charge);
-    field(out, "resultID", order.resultID);
-    field(out, "failed", order.failed);
-    out.close();
-}
-
-void write(Out& out, const Preferences& p) {
-    out.open();
-    field(out, "daily", p.daily);
-    field(out, "minute", p.minute);
-    field(out, "mode", p.mode);
-    field(out, "instant", p.instant);
-    field(out, "screens", p.screens);
-    field(out, "definition", p.definition);
-    field(out, "highQuality", p.highQuality);
-    field(out, "hasKey", p.hasKey);
-    field(out, "hasGoogleKey", p.hasGoogleKey);
-    field(out, "selectedProvider", p.selectedProvider);
-    field(out, "model", p.model);
-    field(out, "lastRun", p.lastRun);
-    field(out, "resumeDay", p.resumeDay);
-    field(out, "showEmptyAlbums", p.showEmptyAlbums);
-    field(out, "sourceIDs", p.sourceIDs);
-    field(out, "allowDailyArtwork", p.allowDailyArtwork);
-    field(out, "categories", p.categories);
-    field(out, "collectionPlayback", p.collectionPlayback);
-    field(out, "darkAppearance", p.darkAppearance);
-    field(out, "categoriesBeforeMonth", p.categoriesBeforeMonth);
-    field(out, "untilMonth", p.untilMonth);
-    field(out, "monthlyCap", p.monthlyCap);
-    field(out, "batchEnabled", p.batchEnabled);
-    field(out, "googleFlash", p.googleFlash);
-    field(out, "googleChoice", p.googleChoice);
-    field(out, "autoAnalysis", p.autoAnalysis);
-    field(out, "nextIsAI", p.nextIsAI);
-    out.close();
-}
-
-void write(Out& out, const CollectionState& s) {
-    out.open();
-    field(out, "pictures", s.pictures);
-    field(out, "extras", s.extras);
-    field(out, "selected", s.selected);
-    field(out, "removed", s.removed);
-    field(out, "current", s.current);
-    field(out, "lastSet", s.lastSet);
-    field(out, "usedPictures", s.usedPictures);
-    field(out, "usedDirections", s.usedDirections);
-    field(out, "lastVariation", s.lastVariation);
-    field(out, "trail", s.trail);
-    field(out, "preferences", s.preferences);
-    field(out, "charges", s.charges);
-    field(out, "pendingBatch", s.pendingBatch);
-    field(out, "batchAttempt", s.batchAttempt);
-    out.close();
 }
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -460,10 +452,6 @@ template <typename Read> auto readList(const Json& json, const Where& at, Read r
     return list;
 }
 
-QList<QString> readTexts(const Json& json, const Where& at) {
-    return readList(json, at, readText);
-}
-
 TextSet readSet(const Json& json, const Where& at) {
     if (!json.is_array())
         mismatch(at, "an array", json);
@@ -476,157 +464,52 @@ TextSet readSet(const Json& json, const Where& at) {
     return set;
 }
 
-// A required field: present and not null.
-template <typename Read>
-auto need(const Json& parent, const Where& at, const char* key, Read read) {
-    const Where here{&at, key, 0};
-    const auto found = parent.find(key);
-    if (found == parent.end())
-        fail(here, "missing required key");
-    if (found->is_null())
-        fail(here, "null in a required field");
-    return read(*found, here);
-}
+template <typename T> T read(const Json& json, const Where& at);
 
-// An optional field: a missing key and null both give no value.
-template <typename Read>
-auto maybe(const Json& parent, const Where& at, const char* key, Read read)
-    -> std::optional<decltype(read(parent, at))> {
-    const auto found = parent.find(key);
-    if (found == parent.end() || found->is_null())
-        return std::nullopt;
-    return read(*found, Where{&at, key, 0});
-}
-
-SceneIdea readScene(const Json& json, const Where& at) {
+template <typename T> T readRecord(const Json& json, const Where& at) {
     object(json, at);
-    SceneIdea idea;
-    idea.id = need(json, at, "id", readText);
-    idea.title = need(json, at, "title", readText);
-    idea.detail = need(json, at, "detail", readText);
-    return idea;
+    T record;
+    eachField<T>([&](const auto& field) {
+        auto& member = record.*field.member;
+        using Member = std::remove_cvref_t<decltype(member)>;
+        const Where here{&at, field.key, 0};
+        const auto found = json.find(field.key);
+        if constexpr (isOptional<Member>) {
+            // A missing key and null both give no value.
+            if (found == json.end() || found->is_null())
+                member.reset();
+            else
+                member = read<typename Member::value_type>(*found, here);
+        } else {
+            if (found == json.end())
+                fail(here, "missing required key");
+            if (found->is_null())
+                fail(here, "null in a required field");
+            member = read<Member>(*found, here);
+        }
+    });
+    return record;
 }
 
-Bildprofil readProfile(const Json& json, const Where& at) {
-    object(json, at);
-    Bildprofil profile;
-    profile.summary = need(json, at, "summary", readText);
-    profile.category = need(json, at, "category", readText);
-    profile.ideas = need(json, at, "ideas", readTexts);
-    profile.detailed = need(json, at, "detailed", readBool);
-    return profile;
-}
-
-Picture readPicture(const Json& json, const Where& at) {
-    object(json, at);
-    Picture p;
-    p.id = need(json, at, "id", readText);
-    p.title = need(json, at, "title", readText);
-    p.credit = need(json, at, "credit", readText);
-    p.file = need(json, at, "file", readText);
-    p.group = need(json, at, "group", readText);
-    p.type = need(json, at, "type", readEnum<Picture::Origin>);
-    p.loved = need(json, at, "loved", readBool);
-    p.rotate = need(json, at, "rotate", readBool);
-    p.date = need(json, at, "date", readDate);
-    p.styleID = maybe(json, at, "styleID", readText);
-    p.sceneID = maybe(json, at, "sceneID", readText);
-    p.renamed = maybe(json, at, "renamed", readBool);
-    p.generatedWith = maybe(json, at, "generatedWith", readText);
-    p.importHash = maybe(json, at, "importHash", readText);
-    p.profile = maybe(json, at, "profile", readProfile);
-    p.disliked = maybe(json, at, "disliked", readBool);
-    p.skipInCollections = maybe(json, at, "skipInCollections", readBool);
-    return p;
-}
-
-Direction readDirection(const Json& json, const Where& at) {
-    object(json, at);
-    Direction d;
-    d.id = need(json, at, "id", readText);
-    d.group = need(json, at, "group", readText);
-    d.name = need(json, at, "name", readText);
-    d.detail = need(json, at, "detail", readText);
-    d.prompt = need(json, at, "prompt", readText);
-    d.reference = maybe(json, at, "reference", readText);
-    d.cover = maybe(json, at, "cover", readText);
-    d.custom = need(json, at, "custom", readBool);
-    return d;
-}
-
-CostEntry readCost(const Json& json, const Where& at) {
-    object(json, at);
-    CostEntry entry;
-    entry.id = need(json, at, "id", readUuid);
-    entry.month = need(json, at, "month", readText);
-    entry.amount = need(json, at, "amount", readInteger);
-    entry.model = need(json, at, "model", readText);
-    entry.estimated = need(json, at, "estimated", readBool);
-    return entry;
-}
-
-RemovedPicture readRemoved(const Json& json, const Where& at) {
-    object(json, at);
-    RemovedPicture removed;
-    removed.picture = need(json, at, "picture", readPicture);
-    removed.index = need(json, at, "index", readInteger);
-    removed.wasSource = need(json, at, "wasSource", readBool);
-    return removed;
-}
-
-PictureTrail readTrail(const Json& json, const Where& at) {
-    object(json, at);
-    PictureTrail trail;
-    trail.ids = need(json, at, "ids", readTexts);
-    trail.index = need(json, at, "index", readInteger);
-    return trail;
-}
-
-BatchOrder readBatch(const Json& json, const Where& at) {
-    object(json, at);
-    BatchOrder order;
-    order.name = need(json, at, "name", readText);
-    order.sourceID = need(json, at, "sourceID", readText);
-    order.target = need(json, at, "target", readText);
-    order.model = need(json, at, "model", readText);
-    order.scene = maybe(json, at, "scene", readScene);
-    order.charge = maybe(json, at, "charge", readUuid);
-    order.resultID = maybe(json, at, "resultID", readText);
-    order.failed = maybe(json, at, "failed", readBool);
-    return order;
-}
-
-Preferences readPreferences(const Json& json, const Where& at) {
-    object(json, at);
-    Preferences p;
-    p.daily = need(json, at, "daily", readBool);
-    p.minute = need(json, at, "minute", readInteger);
-    p.mode = need(json, at, "mode", readEnum<Rotation>);
-    p.instant = need(json, at, "instant", readBool);
-    p.screens = need(json, at, "screens", readBool);
-    p.definition = need(json, at, "definition", readEnum<Definition>);
-    p.highQuality = need(json, at, "highQuality", readBool);
-    p.hasKey = need(json, at, "hasKey", readBool);
-    p.hasGoogleKey = maybe(json, at, "hasGoogleKey", readBool);
-    p.selectedProvider = maybe(json, at, "selectedProvider", readEnum<ImageProvider>);
-    p.model = need(json, at, "model", readText);
-    p.lastRun = maybe(json, at, "lastRun", readText);
-    p.resumeDay = maybe(json, at, "resumeDay", readText);
-    p.showEmptyAlbums = maybe(json, at, "showEmptyAlbums", readBool);
-    p.sourceIDs = maybe(json, at, "sourceIDs", readSet);
-    p.allowDailyArtwork = maybe(json, at, "allowDailyArtwork", readBool);
-    p.categories = maybe(json, at, "categories", readSet);
-    p.collectionPlayback = maybe(json, at, "collectionPlayback", readBool);
-    p.darkAppearance = maybe(json, at, "darkAppearance", readBool);
-    p.categoriesBeforeMonth = maybe(json, at, "categoriesBeforeMonth", readSet);
-    p.untilMonth = maybe(json, at, "untilMonth", readText);
-    p.monthlyCap = maybe(json, at, "monthlyCap", readInteger);
-    p.batchEnabled = maybe(json, at, "batchEnabled", readBool);
-    p.googleFlash = maybe(json, at, "googleFlash", readBool);
-    p.googleChoice = maybe(json, at, "googleChoice", readEnum<GoogleImageModel>);
-    p.autoAnalysis = maybe(json, at, "autoAnalysis", readEnum<ImageProvider>);
-    p.nextIsAI = need(json, at, "nextIsAI", readBool);
-    return p;
+template <typename T> T read(const Json& json, const Where& at) {
+    if constexpr (std::is_same_v<T, bool>)
+        return readBool(json, at);
+    else if constexpr (std::is_same_v<T, qint64>)
+        return readInteger(json, at);
+    else if constexpr (std::is_same_v<T, double>)
+        return readDate(json, at);
+    else if constexpr (std::is_same_v<T, QString>)
+        return readText(json, at);
+    else if constexpr (std::is_same_v<T, QUuid>)
+        return readUuid(json, at);
+    else if constexpr (std::is_same_v<T, TextSet>)
+        return readSet(json, at);
+    else if constexpr (std::is_enum_v<T>)
+        return readEnum<T>(json, at);
+    else if constexpr (isList<T>)
+        return readList(json, at, read<typename T::value_type>);
+    else
+        return readRecord<T>(json, at);
 }
 
 } // namespace
@@ -640,29 +523,7 @@ QByteArray StoreJson::encode(const CollectionState& state) {
 }
 
 CollectionState StoreJson::fromJson(const Json& document) {
-    const Where at;
-    object(document, at);
-    // Starts from the fresh state only for the record's shape; every required field is read.
-    CollectionState s = CollectionState::empty();
-    s.pictures = need(document, at, "pictures",
-                      [](const Json& j, const Where& w) { return readList(j, w, readPicture); });
-    s.extras = need(document, at, "extras",
-                    [](const Json& j, const Where& w) { return readList(j, w, readDirection); });
-    s.selected = need(document, at, "selected", readSet);
-    s.removed = maybe(document, at, "removed",
-                      [](const Json& j, const Where& w) { return readList(j, w, readRemoved); });
-    s.current = need(document, at, "current", readText);
-    s.lastSet = maybe(document, at, "lastSet", readText);
-    s.usedPictures = need(document, at, "usedPictures", readTexts);
-    s.usedDirections = need(document, at, "usedDirections", readTexts);
-    s.lastVariation = maybe(document, at, "lastVariation", readInteger);
-    s.trail = maybe(document, at, "trail", readTrail);
-    s.preferences = need(document, at, "preferences", readPreferences);
-    s.charges = maybe(document, at, "charges",
-                      [](const Json& j, const Where& w) { return readList(j, w, readCost); });
-    s.pendingBatch = maybe(document, at, "pendingBatch", readBatch);
-    s.batchAttempt = maybe(document, at, "batchAttempt", readText);
-    return s;
+    return readRecord<CollectionState>(document, Where{});
 }
 
 CollectionState StoreJson::decode(const QByteArray& bytes) {

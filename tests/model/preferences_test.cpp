@@ -1,11 +1,16 @@
 #include "model/collection_state.h"
 #include "model/image_provider.h"
 #include "model/preferences.h"
+#include "model/store_json.h"
+#include "store_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
+#include <tuple>
 
 namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -54,6 +59,116 @@ TEST(PreferencesDerived, DimensionsFollowProvider) {
     p.selectedProvider.reset();
     EXPECT_EQ(p.dimensions(1.6), QStringLiteral("2048x1280"));
     EXPECT_EQ(p.activeModel(), QStringLiteral("gpt-image-2.6-sunburst"));
+}
+
+// Each setting as the store holds it in the two starting states: the default one and the one
+// of a profile that starts empty. Null stands for no value, which leaves the key out. Every
+// field the golden store sets must have a row.
+TEST(StartingStates, EveryPreference) {
+    const struct {
+        const char* key;
+        const char* byDefault;
+        const char* fresh;
+    } cases[] = {
+        {"daily", "false", "false"},
+        {"minute", "420", "420"},
+        {"mode", R"("Sammlung")", R"("Sammlung")"},
+        {"instant", "true", "true"},
+        {"screens", "true", "true"},
+        {"definition", R"("Hoch")", R"("Standard")"},
+        {"highQuality", "true", "true"},
+        {"hasKey", "false", "false"},
+        {"hasGoogleKey", nullptr, nullptr},
+        {"selectedProvider", nullptr, R"("google")"},
+        {"model", R"("gpt-image-2.6-sunburst")", R"("gpt-image-2.6-sunburst")"},
+        {"lastRun", nullptr, nullptr},
+        {"resumeDay", nullptr, nullptr},
+        {"showEmptyAlbums", nullptr, nullptr},
+        {"sourceIDs", nullptr, nullptr},
+        {"allowDailyArtwork", nullptr, nullptr},
+        {"categories", nullptr, nullptr},
+        {"collectionPlayback", nullptr, "true"},
+        {"darkAppearance", nullptr, nullptr},
+        {"categoriesBeforeMonth", nullptr, nullptr},
+        {"untilMonth", nullptr, nullptr},
+        {"monthlyCap", nullptr, nullptr},
+        {"batchEnabled", nullptr, nullptr},
+        {"googleFlash", nullptr, "false"},
+        {"googleChoice", nullptr, R"("gemini-nano-banana-3")"},
+        {"autoAnalysis", nullptr, nullptr},
+        {"nextIsAI", "true", "true"},
+    };
+    const auto stored = [](const CollectionState& state) {
+        return nlohmann::ordered_json::parse(StoreJson::encode(state).toStdString())["preferences"];
+    };
+    const nlohmann::ordered_json byDefault = stored(CollectionState());
+    const nlohmann::ordered_json fresh = stored(CollectionState::empty());
+    std::set<std::string> listed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        listed.insert(c.key);
+        const std::tuple<const char*, const nlohmann::ordered_json&, const char*> columns[] = {
+            {"default", byDefault, c.byDefault}, {"fresh", fresh, c.fresh}};
+        for (const auto& [column, prefs, expected] : columns) {
+            if (expected)
+                EXPECT_EQ(prefs.value(c.key, nlohmann::ordered_json()).dump(), expected) << column;
+            else
+                EXPECT_FALSE(prefs.contains(c.key)) << column;
+        }
+    }
+    const nlohmann::ordered_json filled = stored(StoreJson::decode(goldenStore));
+    for (const auto& [key, value] : filled.items())
+        EXPECT_TRUE(listed.contains(key)) << key << " has no starting values in the table";
+}
+
+TEST(PreferencesDerived, ShouldCreateFollowsModeAndTurn) {
+    const struct {
+        Rotation mode;
+        bool nextIsAI;
+        bool expected;
+    } cases[] = {
+        {Rotation::originals, true, false}, {Rotation::originals, false, false},
+        {Rotation::generated, true, true},  {Rotation::generated, false, true},
+        {Rotation::mix, true, true},        {Rotation::mix, false, false},
+    };
+    for (const auto& c : cases) {
+        Preferences p;
+        p.mode = c.mode;
+        p.nextIsAI = c.nextIsAI;
+        EXPECT_EQ(p.shouldCreate(), c.expected) << storedValue(c.mode).toStdString() << c.nextIsAI;
+    }
+}
+
+// Only a chosen Google service counts, never the OpenAI fallback of no choice; the model may
+// come from the choice or from the older flag.
+TEST(PreferencesDerived, UsesBanana3) {
+    const struct {
+        std::optional<ImageProvider> provider;
+        std::optional<GoogleImageModel> choice;
+        std::optional<bool> flash;
+        bool expected;
+    } cases[] = {
+        {ImageProvider::google, GoogleImageModel::three, {}, true},
+        {ImageProvider::google, GoogleImageModel::three, true, true},
+        {ImageProvider::google, {}, {}, true},
+        {ImageProvider::google, {}, false, false},
+        {ImageProvider::google, {}, true, false},
+        {ImageProvider::google, GoogleImageModel::pro, {}, false},
+        {ImageProvider::google, GoogleImageModel::two, false, false},
+        {{}, GoogleImageModel::three, {}, false},
+        {ImageProvider::openAI, GoogleImageModel::three, {}, false},
+        {ImageProvider::local, GoogleImageModel::three, {}, false},
+    };
+    for (const auto& c : cases) {
+        Preferences p;
+        p.selectedProvider = c.provider;
+        p.googleChoice = c.choice;
+        p.googleFlash = c.flash;
+        EXPECT_EQ(p.usesBanana3(), c.expected)
+            << (c.provider ? storedValue(*c.provider).toStdString() : "none") << " "
+            << (c.choice ? storedValue(*c.choice).toStdString() : "none") << " "
+            << (c.flash ? (*c.flash ? "flash" : "no flash") : "no flag");
+    }
 }
 
 TEST(PreferencesDerived, GoogleModelSetterKeepsFlashInStep) {

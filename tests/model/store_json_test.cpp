@@ -27,6 +27,157 @@ QByteArray goldenAsFound() {
     return text;
 }
 
+QString t(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// The golden store built field by field, so that a field the reader and the writer both get
+// wrong (a wrong key, one member for another) can't hide behind a round trip.
+CollectionState goldenState() {
+    const QUuid charge = QUuid::fromString(QLatin1String("0F8FAD5B-D9CB-469F-A165-70867728950E"));
+    CollectionState s;
+    s.pictures = {
+        Picture{.id = t("p1"),
+                .title = t("Abend am See"),
+                .credit = t("Eigenes Bild"),
+                .file = t("A1B2.jpg"),
+                .group = t("Fotografie"),
+                .type = Picture::Origin::created,
+                .loved = true,
+                .rotate = false,
+                .date = 787245296.5371,
+                .styleID = t("picture.p0"),
+                .sceneID = t("idea.abc"),
+                .renamed = true,
+                .generatedWith = t("gemini-3-pro-image"),
+                .importHash = t("q83vEjRWeJq83vEjRWeJq83vEjRWeJq83vEjRWeJq80="),
+                .profile =
+                    Bildprofil{t("Ein See im Nebel"), t("Natur"), {t("Nebel"), t("Sturm")}, true},
+                .disliked = false,
+                .skipInCollections = true},
+        Picture{.id = t("yoko"),
+                .title = t("Nachts in Tokio"),
+                .credit = t("Japan bei Nacht"),
+                .file = t("yoko.jpg"),
+                .group = t("Neon"),
+                .type = Picture::Origin::example,
+                .loved = false,
+                .rotate = true,
+                .date = -12.25},
+    };
+    s.extras = {
+        Direction{t("d1"), t("Neon"), t("Mix · Neon"), t("alt"), t("ein/Pfad \"zitiert\""), t("p1"),
+                  t("yoko"), true},
+        Direction{t("d2"), t("G"), t("N"), t(""), t(""), {}, {}, false},
+    };
+    s.selected = {t("a"), t("b")};
+    s.removed = QList<RemovedPicture>{{Picture{.id = t("p7"),
+                                               .title = t("Weg"),
+                                               .credit = t(""),
+                                               .file = t("C3D4.png"),
+                                               .group = t("Neon"),
+                                               .type = Picture::Origin::original,
+                                               .loved = false,
+                                               .rotate = true,
+                                               .date = 700000000.0},
+                                       9007199254740993LL, true}};
+    s.current = t("p1");
+    s.lastSet = t("yoko");
+    s.usedPictures = {t("yoko"), t("p1")};
+    s.usedDirections = {t("p1")};
+    s.lastVariation = -5;
+    s.trail = PictureTrail{{t("yoko"), t("p1")}, 1};
+    Preferences& p = s.preferences;
+    p.daily = true;
+    p.minute = 1439;
+    p.mode = Rotation::mix;
+    p.instant = false;
+    p.screens = false;
+    p.definition = Definition::small;
+    p.highQuality = false;
+    p.hasKey = true;
+    p.hasGoogleKey = true;
+    p.selectedProvider = ImageProvider::google;
+    p.model = t("gpt-image-2");
+    p.lastRun = t("2026-12-16");
+    p.resumeDay = t("2026-12-20");
+    p.showEmptyAlbums = true;
+    p.sourceIDs = TextSet{t("p1"), t("yoko")};
+    p.allowDailyArtwork = false;
+    p.categories = TextSet{t("Neon")};
+    p.collectionPlayback = true;
+    p.darkAppearance = true;
+    p.categoriesBeforeMonth = TextSet{t("Fotografie"), t("Neon")};
+    p.untilMonth = t("2026-12");
+    p.monthlyCap = 25;
+    p.batchEnabled = true;
+    p.googleFlash = true;
+    p.googleChoice = GoogleImageModel::two;
+    p.autoAnalysis = ImageProvider::openAI;
+    p.nextIsAI = false;
+    s.charges = QList<CostEntry>{{charge, t("2026-12"), 1234, t("gemini-3.1-flash-image"), false}};
+    s.pendingBatch = BatchOrder{t("batches/abc"),
+                                t("p1"),
+                                t("2026-12-18"),
+                                t("gemini-3.1-flash-image"),
+                                SceneIdea{t("idea.x"), t("Nebel"), t("Nebel")},
+                                charge,
+                                t("p9"),
+                                false};
+    s.batchAttempt = t("2026-12-17");
+    return s;
+}
+
+// Every optional field left out: the records hold only what they require.
+const QByteArray bareStore = QByteArray(
+    R"({"pictures":[{"id":"yoko","title":"Nachts","credit":"","file":"yoko.jpg","group":"Neon",)"
+    R"("type":"example","loved":false,"rotate":true,"date":0.5}],)"
+    R"("extras":[{"id":"d2","group":"G","name":"N","detail":"","prompt":"","custom":false}],)"
+    R"("selected":["a"],"current":"yoko","usedPictures":["yoko"],"usedDirections":[],)"
+    R"("preferences":{"daily":false,"minute":420,"mode":"Sammlung","instant":true,"screens":true,)"
+    R"("definition":"Hoch","highQuality":true,"hasKey":false,"model":"gpt-image-2.6-sunburst",)"
+    R"("nextIsAI":true}})");
+
+CollectionState bareState() {
+    CollectionState s = CollectionState::empty();
+    s.pictures = {Picture{.id = t("yoko"),
+                          .title = t("Nachts"),
+                          .file = t("yoko.jpg"),
+                          .group = t("Neon"),
+                          .type = Picture::Origin::example,
+                          .date = 0.5}};
+    s.extras = {Direction{t("d2"), t("G"), t("N"), t(""), t(""), {}, {}, false}};
+    s.selected = {t("a")};
+    s.removed.reset();
+    s.current = t("yoko");
+    s.usedPictures = {t("yoko")};
+    s.preferences = Preferences();
+    return s;
+}
+
+// Today's exact bytes, both ways: the writer gives them for the state, the reader the state
+// for them.
+TEST(StoreJson, WrittenBytesArePinned) {
+    CollectionState withBareBatch = bareState();
+    withBareBatch.pendingBatch = BatchOrder{.name = t("batches/b"),
+                                            .sourceID = t("yoko"),
+                                            .target = t("2026-01-02"),
+                                            .model = t("gemini-nano-banana-3")};
+    const std::pair<QByteArray, CollectionState> cases[] = {
+        {goldenStore, goldenState()},
+        {bareStore, bareState()},
+        {replaced(bareStore, R"("nextIsAI":true}})",
+                  R"("nextIsAI":true},"pendingBatch":{"name":"batches/b","sourceID":"yoko",)"
+                  R"("target":"2026-01-02","model":"gemini-nano-banana-3"}})"),
+         withBareBatch},
+    };
+    for (const auto& [bytes, state] : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        EXPECT_EQ(StoreJson::encode(state), bytes);
+        EXPECT_EQ(StoreJson::decode(bytes), state);
+    }
+}
+
 TEST(StoreJson, GoldenStoreRoundTrips) {
     const CollectionState state = StoreJson::decode(goldenAsFound());
 
