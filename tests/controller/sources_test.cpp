@@ -123,8 +123,9 @@ TEST_F(SourcesTest, RenamingTrimsRefusesAndRespectsAReadOnlyStore) {
         EXPECT_EQ(studio->state.pictures.first().title, c.title);
         EXPECT_EQ(studio->problem, c.problem);
         EXPECT_EQ(studio->route().kind, c.leaves ? Route::Case::settings : Route::Case::rename);
-        if (!c.leaves)
+        if (!c.leaves) {
             EXPECT_EQ(studio->renameDraft, c.typed) << "the typed text stays";
+        }
     }
 
     writeBytes(QByteArrayLiteral("kaputt"));
