@@ -166,6 +166,42 @@ public:
 
     const Platform& platform() const { return platform_; }
 
+    // ---- daily-change settings, keep and dislike, login item ----
+    void enable(bool on, const QDateTime& now);
+    // Sets one preference and settles what depends on it: the draft's extra references, a pause
+    // of an AI change, the rotation check and today's mark. Returns whether the save succeeded.
+    template <typename T, typename V> bool configure(T Preferences::*field, V value,
+                                                     bool pause = false) {
+        state.preferences.*field = T(std::move(value));
+        return settleConfigured(pause);
+    }
+    void toggleRotation(const Picture& picture);
+    void dislike(const Picture& picture);
+    // Holds the picture on the desktop for 1, 3 or 7 days, setting it first when it isn't there.
+    QCoro::Task<void> keep(Picture picture, int days, QDateTime now);
+    void resume(const QDateTime& now);
+    void refreshLogin();
+    void loginChanged(bool on);
+
+    // ---- collections and the collection filter ----
+    QList<QString> categoryNames() const;
+    QString filterTitle() const;
+    QString canonicalGroup(const QString& name) const;
+    void chooseCategories(const std::optional<Picture>& picture);
+    void pickCollection(const std::optional<QString>& name);
+    void limitSelection(bool on, const QDateTime& now);
+    void commitCategories();
+
+    // ---- AI source pictures and renaming ----
+    void chooseSources();
+    void acceptSources();
+    void beginRename(const RenameItem& item);
+    void finishRename();
+
+    // The stored preferences as the current draft uses them: its own provider, and Google's
+    // newest model for a mix.
+    Preferences renderPrefs() const;
+
 Q_SIGNALS:
     void changed();
 
@@ -178,6 +214,12 @@ private:
     bool readOnly_ = false;
     QTimer transient_;
     std::optional<TaskHandle> slideshow_;
+
+    // ---- daily-change settings ----
+    bool settleConfigured(bool pause);
+    // Marks today as run when its change is due now, so a change of settings never changes
+    // the wallpaper at once.
+    void markDueDay(const QDateTime& now);
 };
 
 // Holds the busy lock for one operation: taken at construction, released on every exit.

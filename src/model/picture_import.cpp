@@ -1,8 +1,8 @@
 #include "picture_import.h"
+#include "finder_order.h"
 
 #include "errors.h"
 
-#include <QCollator>
 #include <QFile>
 #include <QLocale>
 #include <QMimeDatabase>
@@ -85,17 +85,7 @@ QList<QUrl> PictureImport::folderContents(const QUrl& folder) {
         names.append(name);
     }
 
-    // Qt compares plain code points in the C locale and ignores the numeric mode there; a
-    // neutral language keeps numbers in order for users without a locale.
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
-        return collator.compare(a, b) < 0;
-    });
+    std::stable_sort(names.begin(), names.end(), FinderOrder::less);
 
     const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
     QList<QUrl> files;

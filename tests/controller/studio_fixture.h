@@ -2,6 +2,7 @@
 
 #include "controller/studio.h"
 #include "model/files.h"
+#include "model/print_qt.h"
 #include "support/fake_classifier.h"
 #include "support/fake_clock.h"
 #include "support/fake_credentials.h"
@@ -60,6 +61,12 @@ protected:
         QFile file(storePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
+    }
+
+    // From now on every save fails: the store's place is taken by a folder.
+    void breakStore() const {
+        QFile::remove(storePath());
+        ASSERT_TRUE(QDir().mkpath(storePath()));
     }
 
     QByteArray storeBytes() const {

@@ -1,5 +1,15 @@
 #include "platform/login_item.h"
 
+#include "controller/studio.h"
+#include "support/fake_classifier.h"
+#include "support/fake_clock.h"
+#include "support/fake_credentials.h"
+#include "support/fake_desktop.h"
+#include "support/fake_pasteboard.h"
+#include "support/fake_random.h"
+#include "support/fake_transport.h"
+#include "support/fake_trash.h"
+
 #include "model/errors.h"
 #include "platform_test_support.h"
 
@@ -53,6 +63,8 @@ TEST(LoginItemExec, ReadsWhatOtherToolsWrite) {
     }
 }
 
+} // namespace
+
 class LoginItemTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,6 +81,8 @@ protected:
     ScopedEnv configHome{"XDG_CONFIG_HOME", config.toUtf8()};
     QString program = home.filePath(QStringLiteral("Meine Programme/hal vea"));
 };
+
+namespace {
 
 TEST_F(LoginItemTest, RoundTripThroughTheAutostartFolder) {
     AutostartLoginItem item(program);
@@ -129,6 +143,49 @@ TEST_F(LoginItemTest, RefusalCarriesTheSystemsDescription) {
     AutostartLoginItem item(program);
     EXPECT_THROW(item.setEnabled(true), SystemError);
     EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+}
+
+} // namespace
+
+namespace {
+
+// The controller against the real autostart folder; everything else it needs is a fake.
+TEST_F(LoginItemTest, TheSwitchRoundTripsThroughTheAutostartEntry) {
+    QTemporaryDir data;
+    const auto bundle = [this] {
+        Platform platform{std::make_shared<FakeClock>(), std::make_shared<FakeRandom>(),
+                          std::make_shared<FakeDesktop>(), std::make_shared<FakePasteboard>(),
+                          std::make_shared<FakeTrash>(),
+                          std::make_shared<AutostartLoginItem>(program),
+                          std::make_shared<FakeCredentials>(), std::make_shared<FakeTransport>(),
+                          std::make_shared<FakeClassifier>()};
+        return platform;
+    };
+    const QString folder = data.filePath(QStringLiteral("Brisel"));
+    Studio studio(Files(folder, folder, false, true), bundle());
+
+    studio.loginChanged(true);
+    EXPECT_TRUE(studio.login);
+    EXPECT_TRUE(QFileInfo::exists(entry()));
+
+    QFile::remove(entry()); // the user removed it in the desktop's settings
+    studio.refreshLogin();
+    EXPECT_FALSE(studio.login);
+
+    studio.loginChanged(true);
+    studio.loginChanged(false);
+    EXPECT_FALSE(studio.login);
+    EXPECT_FALSE(QFileInfo::exists(entry()));
+
+    // The test profile leaves a registration alone.
+    studio.loginChanged(true);
+    const QByteArray registered = readFile(entry());
+    const QString trialFolder = data.filePath(QStringLiteral("Brisel-Testprofil"));
+    Studio trial(Files(trialFolder, trialFolder, true, true), bundle());
+    trial.loginChanged(false);
+    trial.refreshLogin();
+    EXPECT_FALSE(trial.login);
+    EXPECT_EQ(readFile(entry()), registered);
 }
 
 } // namespace
