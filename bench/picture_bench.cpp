@@ -1,6 +1,8 @@
 // Photo::decode against a bare read of the same bytes, for a 12-megapixel JPEG, PNG and HEIC,
 // at the two thumbnail edges. The difference is what our type and pixel checks and the
-// orientation handling cost on top of the decoder.
+// orientation handling cost on top of the decoder. Then an 8000 × 8000 picture in each of JPEG,
+// PNG, WebP, HEIC and TIFF, decoded to edge 400, and Qt's own WebP reader beside ours. Every
+// benchmark reports peak_MiB, the most the heap grew during one decode.
 #include "model/photo.h"
 
 #include <QBuffer>
@@ -13,15 +15,118 @@
 #include <benchmark/benchmark.h>
 #include <libheif/heif.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
+#include <unistd.h>
+
+// Peak heap growth. This program replaces malloc and its kin, which glibc supports for a whole
+// process: Qt, libjpeg, libpng, libtiff, libwebp, libheif and libde265, threads included, all
+// allocate through them (operator new too). Each counts the usable size of its block, so `live`
+// is the heap in use and `peak` its highest level since last reset. Memory a library maps for
+// itself would not be seen; none of these decoders keeps pixels that way.
+namespace heap {
+std::atomic<qint64> live{0};
+std::atomic<qint64> peak{0};
+
+void added(void* block) {
+    if (!block)
+        return;
+    const qint64 now = live += qint64(malloc_usable_size(block));
+    qint64 high = peak.load(std::memory_order_relaxed);
+    while (now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed)) {
+    }
+}
+
+void removed(void* block) {
+    if (block)
+        live -= qint64(malloc_usable_size(block));
+}
+} // namespace heap
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* block);
+
+void* malloc(size_t size) {
+    void* block = __libc_malloc(size);
+    heap::added(block);
+    return block;
+}
+
+void* calloc(size_t count, size_t size) {
+    void* block = __libc_calloc(count, size);
+    heap::added(block);
+    return block;
+}
+
+void* realloc(void* block, size_t size) {
+    const qint64 before = block ? qint64(malloc_usable_size(block)) : 0;
+    void* moved = __libc_realloc(block, size);
+    if (moved || size == 0)
+        heap::live -= before; // the old block is gone; a failed realloc keeps it
+    heap::added(moved);
+    return moved;
+}
+
+void free(void* block) {
+    heap::removed(block);
+    __libc_free(block);
+}
+
+void* memalign(size_t alignment, size_t size) {
+    void* block = __libc_memalign(alignment, size);
+    heap::added(block);
+    return block;
+}
+
+void* aligned_alloc(size_t alignment, size_t size) {
+    return memalign(alignment, size);
+}
+
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    void* block = memalign(alignment, size);
+    if (!block && size != 0)
+        return ENOMEM;
+    *out = block;
+    return 0;
+}
+
+void* valloc(size_t size) {
+    return memalign(size_t(sysconf(_SC_PAGESIZE)), size);
+}
+
+void* pvalloc(size_t size) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return memalign(page, (size + page - 1) / page * page);
+}
+}
 
 namespace {
-constexpr int width = 4000;
-constexpr int height = 3000;
+// Times `decode` and reports as peak_MiB the largest heap growth of one run. A first run before
+// the timed ones loads the plugins and fills the caches that no later decode pays for again.
+template <typename Decode> void measured(benchmark::State& state, Decode decode) {
+    decode();
+    qint64 largest = 0;
+    for (auto _ : state) {
+        const qint64 base = heap::live.load();
+        heap::peak.store(base);
+        decode();
+        largest = std::max(largest, heap::peak.load() - base);
+    }
+    state.counters["peak_MiB"] = double(largest) / (1024 * 1024);
+}
 
 // Something like a photo: smooth light, hard edges and a little sensor noise.
-QImage photoLike() {
+QImage photoLike(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     QPainter painter(&image);
     QLinearGradient sky(0, 0, 0, height);
@@ -51,7 +156,7 @@ QImage photoLike() {
     return image;
 }
 
-QByteArray encodedWithQt(const QImage& image, const char* format, int quality) {
+QByteArray encodedWithQt(const QImage& image, const char* format, int quality = -1) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
@@ -93,31 +198,28 @@ QByteArray encodedHeic(const QImage& source) {
     return bytes;
 }
 
-QSize fittedTo(int edge) {
-    return edge >= width ? QSize(width, height)
-                         : QSize(edge, qRound(double(height) * edge / width));
-}
-
+// Decodes within a byte limit of at least the bytes' own size: the large fixtures exceed 32 MiB,
+// and it is their memory, not their refusal, that is measured.
 void photoDecode(benchmark::State& state, const QByteArray& bytes, int edge) {
-    for (auto _ : state) {
-        QImage image = Photo::decode(bytes, edge, Photo::fileLimit);
+    measured(state, [&] {
+        QImage image = Photo::decode(bytes, edge, std::max<qint64>(bytes.size(), Photo::fileLimit));
         benchmark::DoNotOptimize(image);
-    }
+    });
 }
 
-void bareQtRead(benchmark::State& state, QByteArray bytes, int edge) {
-    for (auto _ : state) {
+void bareQtRead(benchmark::State& state, QByteArray bytes, QSize size) {
+    measured(state, [&] {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
-        reader.setScaledSize(fittedTo(edge));
+        reader.setScaledSize(size);
         QImage image = reader.read();
         benchmark::DoNotOptimize(image);
-    }
+    });
 }
 
 void bareHeifDecode(benchmark::State& state, const QByteArray& bytes) {
-    for (auto _ : state) {
+    measured(state, [&] {
         heif_context* context = heif_context_alloc();
         heif_context_read_from_memory_without_copy(context, bytes.constData(), size_t(bytes.size()),
                                                    nullptr);
@@ -130,7 +232,19 @@ void bareHeifDecode(benchmark::State& state, const QByteArray& bytes) {
         heif_image_release(image);
         heif_image_handle_release(handle);
         heif_context_free(context);
-    }
+    });
+}
+
+void registerDecode(const std::string& name, const QByteArray& bytes, int edge) {
+    benchmark::RegisterBenchmark(name.c_str(), photoDecode, bytes, edge)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+void registerQtRead(const std::string& name, const QByteArray& bytes, QSize size) {
+    benchmark::RegisterBenchmark(name.c_str(), bareQtRead, bytes, size)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 } // namespace
 
@@ -139,9 +253,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
-    const QImage source = photoLike();
+    const QImage source = photoLike(4000, 3000);
     const QByteArray jpeg = encodedWithQt(source, "jpeg", 90);
-    const QByteArray png = encodedWithQt(source, "png", -1);
+    const QByteArray png = encodedWithQt(source, "png");
     const QByteArray heic = encodedHeic(source);
     std::printf("12-megapixel fixtures: JPEG %lld bytes, PNG %lld bytes, HEIC %lld bytes\n",
                 qint64(jpeg.size()), qint64(png.size()), qint64(heic.size()));
@@ -152,25 +266,38 @@ int main(int argc, char** argv) {
 
     for (const int edge : {400, 1080}) {
         const std::string at = "/" + std::to_string(edge);
-        benchmark::RegisterBenchmark(("Photo.decode/jpeg" + at).c_str(), photoDecode, jpeg, edge)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("QImageReader/jpeg" + at).c_str(), bareQtRead, jpeg, edge)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("Photo.decode/png" + at).c_str(), photoDecode, png, edge)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("QImageReader/png" + at).c_str(), bareQtRead, png, edge)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("Photo.decode/heic" + at).c_str(), photoDecode, heic, edge)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        const QSize fitted(edge, edge * 3 / 4);
+        registerDecode("Photo.decode/jpeg" + at, jpeg, edge);
+        registerQtRead("QImageReader/jpeg" + at, jpeg, fitted);
+        registerDecode("Photo.decode/png" + at, png, edge);
+        registerQtRead("QImageReader/png" + at, png, fitted);
+        registerDecode("Photo.decode/heic" + at, heic, edge);
     }
     benchmark::RegisterBenchmark("libheif/heic/full", bareHeifDecode, heic)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+
+    const QImage large = photoLike(8000, 8000);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } formats[] = {
+        {"jpeg", encodedWithQt(large, "jpeg", 90)}, {"png", encodedWithQt(large, "png")},
+        {"webp", encodedWithQt(large, "webp", 90)}, {"heic", encodedHeic(large)},
+        {"tiff", encodedWithQt(large, "tiff")},
+    };
+    std::printf("8000 x 8000 fixtures:");
+    for (const auto& format : formats) {
+        std::printf(" %s %lld bytes", format.name, qint64(format.bytes.size()));
+        if (format.bytes.isEmpty()) {
+            std::fprintf(stderr, "\nno %s fixture of 8000 x 8000\n", format.name);
+            return 1;
+        }
+        registerDecode(std::string("Photo.decode/8000x8000/") + format.name + "/400", format.bytes,
+                       400);
+    }
+    std::printf("\n");
+    registerQtRead("QImageReader/8000x8000/webp/400", formats[2].bytes, QSize(400, 400));
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

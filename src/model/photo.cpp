@@ -4,12 +4,15 @@
 #include "file_contents.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
 #include <libheif/heif.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
 
 #include <cerrno>
 #include <cstring>
@@ -34,7 +37,8 @@ QString tooLargeText() {
     return QStringLiteral("Das Bild ist zu gross.");
 }
 
-// The accepted encodings. HEIC, HEIF and AVIF share one container and one decoder.
+// The accepted encodings. HEIC, HEIF and AVIF share one container and libheif; WebP goes to
+// libwebp; Qt reads the others.
 enum class Kind { jpeg, png, gif, webp, tiff, heif };
 
 bool startsWith(const QByteArray& bytes, qsizetype offset, const char* magic, qsizetype length) {
@@ -83,10 +87,9 @@ QByteArray qtFormat(Kind kind) {
         return QByteArrayLiteral("png");
     case Kind::gif:
         return QByteArrayLiteral("gif");
-    case Kind::webp:
-        return QByteArrayLiteral("webp");
     case Kind::tiff:
         return QByteArrayLiteral("tiff");
+    case Kind::webp:
     case Kind::heif:
         break;
     }
@@ -111,6 +114,26 @@ QSize fitted(QSize size, int edge) {
     return {qMax(1, qRound(size.width() * scale)), edge};
 }
 
+// Pictures leave the decoder in sRGB: one in the colour space of an embedded profile has its
+// colours converted, so that what is stored, sent or measured looks as the picture does.
+QImage inSRgb(QImage image) {
+    const QColorSpace sRgb(QColorSpace::SRgb);
+    if (image.colorSpace().isValid() && image.colorSpace() != sRgb)
+        image.convertToColorSpace(sRgb);
+    return image;
+}
+
+// QImageReader's allocation limit is one unsynchronised value for the whole process, so it is
+// set once, before the first read, and never per picture. Every picture that reaches a reader
+// has passed our own pixel check, which this limit only has to admit, 16-bit formats included.
+void admitCheckedPictures() {
+    static const bool admitted = [] {
+        QImageReader::setAllocationLimit(int(Photo::maxPixels * 8 / (1024 * 1024) + 1));
+        return true;
+    }();
+    Q_UNUSED(admitted);
+}
+
 QImage decodeWithQt(const QByteArray& bytes, Kind kind, int edge) {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -121,9 +144,7 @@ QImage decodeWithQt(const QByteArray& bytes, Kind kind, int edge) {
     if (!size.isValid())
         throw NoteError(unreadableText());
     checkPixels(size.width(), size.height());
-    // Our own check bounds the pixels; make room for them in 16-bit formats too.
-    const qint64 needed = qint64(size.width()) * size.height() * 8 / (1024 * 1024) + 1;
-    reader.setAllocationLimit(int(qMax<qint64>(needed, reader.allocationLimit())));
+    admitCheckedPictures();
     reader.setAutoTransform(true);
     const QSize target = fitted(size, edge);
     if (target != size)
@@ -131,7 +152,93 @@ QImage decodeWithQt(const QByteArray& bytes, Kind kind, int edge) {
     QImage image;
     if (!reader.read(&image) || image.isNull())
         throw NoteError(unopenableText());
+    return inSRgb(std::move(image));
+}
+
+struct WebpDemuxDeleter {
+    void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
+};
+
+// One frame decoded by libwebp straight into a picture of `size`, scaled on the way.
+QImage decodeWebpFrame(const WebPData& frame, QSize size, bool alpha) {
+    QImage image(size, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    WebPDecoderConfig config;
+    if (image.isNull() || !WebPInitDecoderConfig(&config))
+        throw NoteError(unopenableText());
+    config.options.use_scaling = 1;
+    config.options.scaled_width = size.width();
+    config.options.scaled_height = size.height();
+    config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = image.bits();
+    config.output.u.RGBA.stride = int(image.bytesPerLine());
+    config.output.u.RGBA.size = size_t(image.sizeInBytes());
+    const VP8StatusCode status = WebPDecode(frame.bytes, frame.size, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK)
+        throw NoteError(unopenableText());
     return image;
+}
+
+// WebP goes to libwebp directly, which scales while it decodes: a large WebP never exists as a
+// full bitmap. Of an animation only the first frame is shown, on a transparent canvas.
+QImage decodeWebp(const QByteArray& bytes, int edge) {
+    const WebPData data{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data.bytes, data.size, &features) != VP8_STATUS_OK)
+        throw NoteError(unreadableText());
+    checkPixels(features.width, features.height);
+
+    const std::unique_ptr<WebPDemuxer, WebpDemuxDeleter> demux(WebPDemux(&data));
+    if (!demux)
+        throw NoteError(unopenableText());
+    const QSize canvas(int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH)),
+                       int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT)));
+    // The canvas to decode must be the size that was checked.
+    WebPIterator frame;
+    if (canvas != QSize(features.width, features.height) ||
+        !WebPDemuxGetFrame(demux.get(), 1, &frame))
+        throw NoteError(unopenableText());
+    const QRect area(frame.x_offset, frame.y_offset, frame.width, frame.height);
+    const WebPData fragment = frame.fragment;
+    WebPDemuxReleaseIterator(&frame);
+    if (!QRect(QPoint(), canvas).contains(area))
+        throw NoteError(unopenableText());
+
+    QColorSpace space;
+    WebPChunkIterator profile;
+    if (WebPDemuxGetChunk(demux.get(), "ICCP", 1, &profile)) {
+        // Copied: the colour space keeps the profile, and the picture may outlive the bytes.
+        space = QColorSpace::fromIccProfile(QByteArray(
+            reinterpret_cast<const char*>(profile.chunk.bytes), qsizetype(profile.chunk.size)));
+        WebPDemuxReleaseChunkIterator(&profile);
+    }
+
+    const QSize target = fitted(canvas, edge);
+    QImage image;
+    if (area.size() == canvas) {
+        image = decodeWebpFrame(fragment, target, features.has_alpha != 0);
+        image.setColorSpace(space);
+        return inSRgb(std::move(image));
+    }
+    // A first frame smaller than the canvas: its scaled edges are rounded onto the target.
+    const auto scaledX = [&](int x) { return qRound(double(x) * target.width() / canvas.width()); };
+    const auto scaledY = [&](int y) {
+        return qRound(double(y) * target.height() / canvas.height());
+    };
+    const QRect placed(QPoint(scaledX(area.left()), scaledY(area.top())),
+                       QPoint(scaledX(area.right() + 1) - 1, scaledY(area.bottom() + 1) - 1));
+    image = QImage(target, QImage::Format_RGBA8888);
+    if (image.isNull())
+        throw NoteError(unopenableText());
+    image.fill(Qt::transparent);
+    if (!placed.isEmpty()) {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(placed.topLeft(), decodeWebpFrame(fragment, placed.size(), true));
+    }
+    image.setColorSpace(space);
+    return inSRgb(std::move(image));
 }
 
 template <typename T, void (*release)(T*)> struct HeifDeleter {
@@ -144,6 +251,57 @@ using HeifImage = std::unique_ptr<heif_image, HeifDeleter<const heif_image, heif
 using HeifDecodingOptions =
     std::unique_ptr<heif_decoding_options,
                     HeifDeleter<heif_decoding_options, heif_decoding_options_free>>;
+
+// The colour space a HEIF container names, as an ICC profile or as primaries and a transfer curve
+// (nclx); an invalid one when it names none. The camera curves of BT.601, BT.709 and BT.2020 are
+// shown like sRGB's, as displays commonly do.
+QColorSpace heifColourSpace(const heif_image_handle* handle) {
+    switch (heif_image_handle_get_color_profile_type(handle)) {
+    case heif_color_profile_type_rICC:
+    case heif_color_profile_type_prof: {
+        QByteArray icc(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)),
+                       Qt::Uninitialized);
+        if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok)
+            return {};
+        return QColorSpace::fromIccProfile(icc);
+    }
+    case heif_color_profile_type_nclx: {
+        heif_color_profile_nclx* raw = nullptr;
+        if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok)
+            return {};
+        const std::unique_ptr<heif_color_profile_nclx,
+                              HeifDeleter<heif_color_profile_nclx, heif_nclx_color_profile_free>>
+            nclx(raw);
+        QColorSpace::TransferFunction transfer = QColorSpace::TransferFunction::SRgb;
+        float gamma = 0;
+        switch (nclx->transfer_characteristics) {
+        case heif_transfer_characteristic_linear:
+            transfer = QColorSpace::TransferFunction::Linear;
+            break;
+        case heif_transfer_characteristic_ITU_R_BT_470_6_System_M:
+            transfer = QColorSpace::TransferFunction::Gamma;
+            gamma = 2.2f;
+            break;
+        case heif_transfer_characteristic_ITU_R_BT_470_6_System_B_G:
+            transfer = QColorSpace::TransferFunction::Gamma;
+            gamma = 2.8f;
+            break;
+        default:
+            break;
+        }
+        if (nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5 ||
+            nclx->color_primaries == heif_color_primaries_unspecified)
+            return QColorSpace(QColorSpace::Primaries::SRgb, transfer, gamma);
+        return QColorSpace(QPointF(nclx->color_primary_white_x, nclx->color_primary_white_y),
+                           QPointF(nclx->color_primary_red_x, nclx->color_primary_red_y),
+                           QPointF(nclx->color_primary_green_x, nclx->color_primary_green_y),
+                           QPointF(nclx->color_primary_blue_x, nclx->color_primary_blue_y),
+                           transfer, gamma);
+    }
+    default:
+        return {};
+    }
+}
 
 QImage decodeWithHeif(const QByteArray& bytes, int edge) {
     HeifContext context(heif_context_alloc());
@@ -190,7 +348,8 @@ QImage decodeWithHeif(const QByteArray& bytes, int edge) {
                        : view.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (image.isNull())
         throw NoteError(unopenableText());
-    return image;
+    image.setColorSpace(heifColourSpace(handle.get()));
+    return inSRgb(std::move(image));
 }
 
 } // namespace
@@ -222,6 +381,8 @@ QImage Photo::decode(const QByteArray& bytes, int edge, qint64 limit) {
         throw NoteError(unreadableText());
     if (*kind == Kind::heif)
         return decodeWithHeif(bytes, edge);
+    if (*kind == Kind::webp)
+        return decodeWebp(bytes, edge);
     return decodeWithQt(bytes, *kind, edge);
 }
 

@@ -3,6 +3,7 @@
 #include "support/note_failure.h"
 #include "support/picture_fixtures.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -44,15 +45,26 @@ TEST(PhotoDecode, PixelLimitsAreCheckedFromTheHeader) {
         int height;
         bool passes;
     } cases[] = {
-        {"png", 32768, 3662, true},  {"png", 32768, 3663, false},  {"png", 32769, 1, false},
-        {"png", 1, 32769, false},    {"png", 3662, 32768, true},   {"png", 0, 10, false},
-        {"jpeg", 32768, 3662, true}, {"jpeg", 32768, 3663, false}, {"jpeg", 32769, 8, false},
+        {"png", 32768, 3662, true},
+        {"png", 32768, 3663, false},
+        {"png", 32769, 1, false},
+        {"png", 1, 32769, false},
+        {"png", 3662, 32768, true},
+        {"png", 0, 10, false},
+        {"jpeg", 32768, 3662, true},
+        {"jpeg", 32768, 3663, false},
+        {"jpeg", 32769, 8, false},
         {"jpeg", 8, 32769, false},
+        // WebP sides end at 16384.
+        {"webp", 16384, 7324, true},
+        {"webp", 16384, 7325, false},
+        {"webp", 7325, 16384, false},
     };
     for (const auto& c : cases) {
-        const QByteArray bytes = QByteArray(c.type) == "png"
-                                     ? pngHeader(quint32(c.width), quint32(c.height))
-                                     : jpegHeader(quint16(c.width), quint16(c.height));
+        const QByteArray type(c.type);
+        const QByteArray bytes = type == "png"    ? pngHeader(quint32(c.width), quint32(c.height))
+                                 : type == "jpeg" ? jpegHeader(quint16(c.width), quint16(c.height))
+                                                  : webpHeader(quint16(c.width), quint16(c.height));
         const QString note = failureOf([&] { Photo::decode(bytes, 400, Photo::fileLimit); });
         if (c.passes)
             EXPECT_NE(note, unreadable) << c.type << " " << c.width << "x" << c.height;
@@ -117,6 +129,122 @@ TEST(PhotoDecode, DecodesStraightToTheEdgeAndNeverEnlarges) {
         const QImage picture = bands(c.size.width(), c.size.height(), {Qt::green, Qt::yellow});
         const QImage image = Photo::decode(encoded(picture, c.type), c.edge, Photo::fileLimit);
         EXPECT_EQ(image.size(), c.expected) << c.type << " edge " << c.edge;
+    }
+}
+
+TEST(PhotoDecode, WebpDecodesUprightToTheEdge) {
+    QImage halfClear(120, 60, QImage::Format_ARGB32);
+    halfClear.fill(Qt::transparent);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 60; x < 120; ++x)
+            halfClear.setPixelColor(x, y, Qt::blue);
+    const QImage redBlue = bands(300, 200, {Qt::red, Qt::blue});
+    const QByteArray landscape = encoded(redBlue, "webp", 90);
+    const QByteArray lossless = encoded(redBlue, "webp", 100);
+    const QByteArray portrait = encoded(bands(200, 300, {Qt::red, Qt::blue}), "webp", 90);
+    const QByteArray clear = encoded(halfClear, "webp", 90);
+    const QByteArray animation =
+        animatedWebp({200, 100}, {{bands(200, 100, {Qt::red, Qt::blue}), {}},
+                                  {bands(200, 100, {Qt::green}), {}}});
+    // The first frame covers the right half of the canvas only.
+    const QByteArray partial = animatedWebp(
+        {200, 100}, {{bands(100, 100, {Qt::green}), {100, 0}}, {bands(200, 100, {Qt::red}), {}}});
+    struct Probe {
+        QPoint at;
+        QColor colour;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int edge;
+        QSize size;
+        Probe left;
+        Probe right;
+    } cases[] = {
+        {"landscape", landscape, 60, {60, 40}, {{10, 20}, Qt::red}, {{50, 20}, Qt::blue}},
+        {"portrait", portrait, 60, {40, 60}, {{5, 30}, Qt::red}, {{35, 30}, Qt::blue}},
+        {"lossless", lossless, 400, {300, 200}, {{10, 100}, Qt::red}, {{290, 100}, Qt::blue}},
+        {"transparent", clear, 40, {40, 20}, {{5, 10}, Qt::transparent}, {{35, 10}, Qt::blue}},
+        {"animation", animation, 50, {50, 25}, {{5, 12}, Qt::red}, {{45, 12}, Qt::blue}},
+        {"partial", partial, 100, {100, 50}, {{25, 25}, Qt::transparent}, {{75, 25}, Qt::green}},
+    };
+    for (const auto& c : cases) {
+        const QImage image = Photo::decode(c.bytes, c.edge, Photo::fileLimit);
+        ASSERT_EQ(image.size(), c.size) << c.name;
+        for (const Probe& probe : {c.left, c.right}) {
+            const QColor actual = image.pixelColor(probe.at);
+            EXPECT_NEAR(actual.alpha(), probe.colour.alpha(), 8) << c.name;
+            if (probe.colour.alpha() != 0) {
+                EXPECT_TRUE(near(actual, probe.colour)) << c.name;
+            }
+        }
+    }
+}
+
+TEST(PhotoDecode, BrokenWebpIsRefused) {
+    const QByteArray whole = encoded(bands(60, 40, {Qt::red, Qt::blue}), "webp");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString note;
+    } cases[] = {
+        {"no picture in the container", QByteArray("RIFF\x0c\0\0\0WEBPJUNK\0\0\0\0", 20),
+         unreadable},
+        {"cut short", whole.left(whole.size() / 2), unopenable},
+        {"broken pixel data", webpHeader(60, 40), unopenable},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureOf([&] { Photo::decode(c.bytes, 400, Photo::fileLimit); }), c.note)
+            << c.name;
+}
+
+TEST(PhotoDecode, EmbeddedColourProfilesComeOutInSRgb) {
+    // A Display P3 red that sRGB can show, with clearly other values there.
+    const QColor stored(180, 80, 60);
+    const QImage plain = bands(48, 32, {stored});
+    QImage p3 = plain;
+    p3.setColorSpace(QColorSpace::DisplayP3);
+    const QColor inSRgb = p3.convertedToColorSpace(QColorSpace::SRgb).pixelColor(0, 0);
+    ASSERT_FALSE(near(inSRgb, stored, 6));
+
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        QColor expected;
+    };
+    QList<Case> cases{
+        {QStringLiteral("jpeg"), encoded(p3, "jpeg", 100), inSRgb},
+        {QStringLiteral("png"), encoded(p3, "png"), inSRgb},
+        {QStringLiteral("webp"), encoded(p3, "webp", 100), inSRgb},
+        {QStringLiteral("tiff"), encoded(p3, "tiff"), inSRgb},
+        {QStringLiteral("untagged jpeg"), encoded(plain, "jpeg", 100), stored},
+        {QStringLiteral("untagged webp"), encoded(plain, "webp", 100), stored},
+    };
+    const std::optional<QByteArray> heicIcc = heif(p3, HeifCodec::hevc);
+    const std::optional<QByteArray> heicNclx = heif(p3, HeifCodec::hevc, 1, HeifProfile::nclx);
+    const std::optional<QByteArray> heicPlain = heif(plain, HeifCodec::hevc);
+    const bool heic = heicIcc && heicNclx && heicPlain;
+    if (heic) {
+        cases.append({QStringLiteral("heic with ICC"), *heicIcc, inSRgb});
+        cases.append({QStringLiteral("heic with nclx"), *heicNclx, inSRgb});
+        cases.append({QStringLiteral("untagged heic"), *heicPlain, stored});
+    }
+    for (const Case& c : cases) {
+        const QImage image = Photo::decode(c.bytes, 400, Photo::fileLimit);
+        ASSERT_EQ(image.size(), QSize(48, 32)) << qPrintable(c.name);
+        EXPECT_TRUE(near(image.pixelColor(24, 16), c.expected, 3))
+            << qPrintable(c.name) << " " << qPrintable(image.pixelColor(24, 16).name());
+    }
+
+    // What is sent carries sRGB values, for services that ignore profiles.
+    const QImage sent =
+        QImage::fromData(Photo::reference(encoded(p3, "jpeg", 100), Photo::fileLimit));
+    EXPECT_TRUE(near(sent.pixelColor(24, 16), inSRgb, 3));
+
+    if (!heic) {
+        if (ci())
+            FAIL() << "libheif has no HEIC encoder";
+        GTEST_SKIP() << "libheif has no HEIC encoder";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "model/visual_hint.h"
 #include "support/picture_fixtures.h"
 
+#include <QColorSpace>
 #include <gtest/gtest.h>
 
 using namespace PictureFixtures;
@@ -83,5 +84,21 @@ TEST(VisualHint, WordsColourLightAndContrast) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(VisualHint::make(c.bytes).toStdString(), c.expected.toStdString()) << c.name;
+}
+
+TEST(VisualHint, ReadsATaggedPictureAsItsSRgbCopy) {
+    // A Display P3 cyan: its stored values alone would read as bright light, its sRGB ones don't.
+    const QColor stored(90, 210, 210);
+    QImage p3 = square({stored});
+    p3.setColorSpace(QColorSpace::DisplayP3);
+    const QString expected =
+        VisualHint::make(encoded(p3.convertedToColorSpace(QColorSpace::SRgb), "png"));
+    ASSERT_NE(VisualHint::make(encoded(square({stored}), "png")), expected);
+
+    QList<std::pair<const char*, QByteArray>> cases{{"jpeg", encoded(p3, "jpeg", 100)}};
+    if (const std::optional<QByteArray> heic = heif(p3, HeifCodec::hevc, 1, HeifProfile::nclx))
+        cases.append({"heic", *heic});
+    for (const auto& [name, bytes] : cases)
+        EXPECT_EQ(VisualHint::make(bytes).toStdString(), expected.toStdString()) << name;
 }
 } // namespace

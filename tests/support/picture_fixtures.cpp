@@ -1,6 +1,7 @@
 #include "picture_fixtures.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -33,6 +34,30 @@ QByteArray pngChunk(const char* type, const QByteArray& data) {
     chunk.append(body);
     appendBig32(chunk, crc32(body));
     return chunk;
+}
+
+void appendLittle24(QByteArray& out, quint32 value) {
+    out.append(char(value)).append(char(value >> 8)).append(char(value >> 16));
+}
+
+void appendLittle32(QByteArray& out, quint32 value) {
+    appendLittle24(out, value);
+    out.append(char(value >> 24));
+}
+
+QByteArray riffChunk(const char* type, const QByteArray& data) {
+    QByteArray chunk(type, 4);
+    appendLittle32(chunk, quint32(data.size()));
+    chunk.append(data);
+    if (data.size() % 2 != 0)
+        chunk.append('\0');
+    return chunk;
+}
+
+QByteArray riffWebp(const QByteArray& chunks) {
+    QByteArray file("RIFF", 4);
+    appendLittle32(file, quint32(chunks.size() + 4));
+    return file + "WEBP" + chunks;
 }
 
 heif_error appendToArray(heif_context*, const void* data, size_t size, void* userdata) {
@@ -165,8 +190,48 @@ QByteArray PictureFixtures::jpegHeader(quint16 width, quint16 height) {
     return jpeg;
 }
 
+QByteArray PictureFixtures::webpHeader(quint16 width, quint16 height) {
+    // Signature, then width - 1 and height - 1 in 14 bits each, alpha and version bits zero.
+    const quint32 bits = quint32(width - 1) | quint32(height - 1) << 14;
+    QByteArray data("\x2f", 1);
+    appendLittle32(data, bits);
+    data.append(QByteArray(16, '\xff'));
+    return riffWebp(riffChunk("VP8L", data));
+}
+
+QByteArray PictureFixtures::animatedWebp(QSize canvas, const QList<WebpFrame>& frames) {
+    QByteArray header(1, char(0x10 | 0x02)); // alpha, animation
+    header.append(QByteArray(3, '\0'));
+    appendLittle24(header, quint32(canvas.width() - 1));
+    appendLittle24(header, quint32(canvas.height() - 1));
+    QByteArray chunks = riffChunk("VP8X", header);
+    chunks.append(riffChunk("ANIM", QByteArray(6, '\0'))); // transparent, endless
+    for (const WebpFrame& frame : frames) {
+        QByteArray data;
+        appendLittle24(data, quint32(frame.offset.x() / 2));
+        appendLittle24(data, quint32(frame.offset.y() / 2));
+        appendLittle24(data, quint32(frame.picture.width() - 1));
+        appendLittle24(data, quint32(frame.picture.height() - 1));
+        appendLittle24(data, 100); // milliseconds
+        data.append('\0');
+        // The picture's own image chunks, without its RIFF header.
+        const QByteArray still = encoded(frame.picture, "webp", 100);
+        for (qsizetype at = 12; at + 8 <= still.size();) {
+            const QByteArray type = still.mid(at, 4);
+            const qsizetype size =
+                qsizetype(quint8(still[at + 4])) | qsizetype(quint8(still[at + 5])) << 8 |
+                qsizetype(quint8(still[at + 6])) << 16 | qsizetype(quint8(still[at + 7])) << 24;
+            if (type == "ALPH" || type == "VP8 " || type == "VP8L")
+                data.append(riffChunk(type.constData(), still.mid(at + 8, size)));
+            at += 8 + size + size % 2;
+        }
+        chunks.append(riffChunk("ANMF", data));
+    }
+    return riffWebp(chunks);
+}
+
 std::optional<QByteArray> PictureFixtures::heif(const QImage& image, HeifCodec codec,
-                                                int orientation) {
+                                                int orientation, HeifProfile profile) {
     const heif_compression_format format =
         codec == HeifCodec::hevc ? heif_compression_HEVC : heif_compression_AV1;
     if (!heif_have_encoder_for_format(format))
@@ -181,6 +246,20 @@ std::optional<QByteArray> PictureFixtures::heif(const QImage& image, HeifCodec c
     uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
     for (int y = 0; y < rgb.height(); ++y)
         std::memcpy(plane + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    if (image.colorSpace().isValid() && profile == HeifProfile::icc) {
+        const QByteArray icc = image.colorSpace().iccProfile();
+        heif_image_set_raw_color_profile(picture, "prof", icc.constData(), size_t(icc.size()));
+    } else if (image.colorSpace().isValid()) {
+        heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+        heif_nclx_color_profile_set_color_primaries(nclx, heif_color_primaries_SMPTE_EG_432_1);
+        heif_nclx_color_profile_set_transfer_characteristics(
+            nclx, heif_transfer_characteristic_IEC_61966_2_1);
+        heif_nclx_color_profile_set_matrix_coefficients(nclx,
+                                                        heif_matrix_coefficients_ITU_R_BT_601_6);
+        nclx->full_range_flag = 1;
+        heif_image_set_nclx_color_profile(picture, nclx);
+        heif_nclx_color_profile_free(nclx);
+    }
 
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
@@ -188,6 +267,8 @@ std::optional<QByteArray> PictureFixtures::heif(const QImage& image, HeifCodec c
     heif_encoder_set_lossy_quality(encoder, 90);
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = heif_orientation(orientation);
+    if (profile == HeifProfile::nclx)
+        options->macOS_compatibility_workaround_no_nclx_profile = 0; // else no nclx box is written
     const heif_error encodedResult =
         heif_context_encode_image(context, picture, encoder, options, nullptr);
     heif_encoding_options_free(options);

@@ -25,9 +25,22 @@ QByteArray pngHeader(quint32 width, quint32 height);
 // A small real JPEG whose frame header is changed to claim the given size.
 QByteArray jpegHeader(quint16 width, quint16 height);
 
+// A WebP that consists of a lossless header claiming the given size and broken pixel data.
+QByteArray webpHeader(quint16 width, quint16 height);
+
+// An animated WebP of the given canvas size whose frames (at even offsets) are the pictures.
+struct WebpFrame {
+    QImage picture;
+    QPoint offset;
+};
+QByteArray animatedWebp(QSize canvas, const QList<WebpFrame>& frames);
+
 enum class HeifCodec { hevc, av1 };
+enum class HeifProfile { icc, nclx };
 // The picture encoded with libheif (HEIC for hevc, AVIF for av1), with the given orientation
 // (numbered as in Exif) stored in the container; nothing when no encoder is available, empty
-// bytes when encoding failed.
-std::optional<QByteArray> heif(const QImage& image, HeifCodec codec, int orientation = 1);
+// bytes when encoding failed. The picture's colour space, when it has one, is stored as an ICC
+// profile, or with nclx as Display P3's primaries and curve.
+std::optional<QByteArray> heif(const QImage& image, HeifCodec codec, int orientation = 1,
+                               HeifProfile profile = HeifProfile::icc);
 } // namespace PictureFixtures
