@@ -238,11 +238,7 @@ TEST(PhotoDecode, EmbeddedColourProfilesComeOutInSRgb) {
         QImage::fromData(Photo::reference(encoded(p3, "jpeg", 100), Photo::fileLimit));
     EXPECT_TRUE(near(sent.pixelColor(24, 16), inSRgb, 3));
 
-    if (!heic) {
-        if (ci())
-            FAIL() << "libheif has no HEIC encoder";
-        GTEST_SKIP() << "libheif has no HEIC encoder";
-    }
+    REQUIRE_COMPONENT(heic, "libheif's HEIC encoder");
 }
 
 TEST(PhotoDecode, RefusesBytesOverTheLimit) {
