@@ -8,7 +8,8 @@ halvea_packages=(
     cinnamon-desktop-data mate-desktop-common qt6-declarative-dev
 )
 
-# Installs whatever of the list is missing; with sudo when not root.
+# Installs whatever of the list is missing; with sudo when not root. Without either it names the
+# command to run and fails.
 halvea_install_packages() {
     local missing=() p
     for p in "${halvea_packages[@]}"; do
@@ -16,7 +17,15 @@ halvea_install_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Missing packages: ${missing[*]}" >&2
+            echo "Install them as root, then run this again:" >&2
+            echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+            return 1
+        fi
+        sudo=(sudo)
+    fi
     echo "Installing: ${missing[*]}"
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

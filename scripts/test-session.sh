@@ -2,6 +2,9 @@
 # Runs the given command inside the test D-Bus session, with what the tests need started in it.
 set -euo pipefail
 export QT_QPA_PLATFORM=offscreen
+# One UTF-8 locale whatever the machine's, for the tests and every program they start.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -39,8 +42,9 @@ start_keyring() {
         case "$line" in *=*) export "${line?}" ;; esac
     done < <(printf 'test' | XDG_DATA_HOME="$scratch/data" GNOME_KEYRING_TEST_PROMPTER="$test_prompter" \
         gnome-keyring-daemon --unlock --components=secrets --daemonize 2>/dev/null)
-    # The daemon claims its bus name and makes the default collection after it returns.
-    for _ in $(seq 100); do
+    # The daemon claims its bus name and makes the default collection after it returns; a loaded
+    # machine may take a while.
+    for _ in $(seq 600); do
         secret_service_ready && return 0
         sleep 0.05
     done

@@ -3,7 +3,7 @@
 #include "support/fake_credentials.h"
 #include "support/run_task.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -146,7 +146,7 @@ public:
         ++gets;
         release.setSingleShot(true);
         release.start(10);
-        co_await qCoro(&release, &QTimer::timeout);
+        co_await release;
         co_return keys.at(provider);
     }
 };

@@ -2,6 +2,7 @@
 #include "model/photo.h"
 #include "support/note_failure.h"
 #include "support/picture_fixtures.h"
+#include "support/require_component.h"
 
 #include <QColorSpace>
 #include <QDir>
@@ -30,10 +31,6 @@ bool near(QColor actual, QColor expected, int tolerance = 40) {
     return qAbs(actual.red() - expected.red()) <= tolerance &&
            qAbs(actual.green() - expected.green()) <= tolerance &&
            qAbs(actual.blue() - expected.blue()) <= tolerance;
-}
-
-bool ci() {
-    return qgetenv("CI") == "true";
 }
 
 TEST(PhotoDecode, PixelLimitsAreCheckedFromTheHeader) {
@@ -307,12 +304,8 @@ TEST(PhotoDecode, HeicAndAvifDecodeUprightWithinTheEdge) {
         EXPECT_EQ(failureOf([&] { Photo::decode(understated, 400, Photo::fileLimit); }), unopenable)
             << name;
     }
-    if (!missing.isEmpty()) {
-        const QString message = QStringLiteral("libheif has no encoder for ") + missing.join(u',');
-        if (ci())
-            FAIL() << qPrintable(message);
-        GTEST_SKIP() << qPrintable(message);
-    }
+    REQUIRE_COMPONENT(missing.isEmpty(),
+                      "a libheif encoder for " + missing.join(u',').toStdString());
 }
 } // namespace
 

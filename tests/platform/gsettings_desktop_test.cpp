@@ -19,12 +19,13 @@ QTemporaryDir& settingsHome() {
     return true;
 }();
 
-// Reads a key the way the desktop does, from another process.
+// Reads a key the way the desktop does, from another process. It inherits the tests' UTF-8
+// locale: in a plain one gsettings escapes every non-ASCII character of a path.
 QString gsettingsGet(const char* schema, const char* key) {
     QProcess process;
     process.start(QStringLiteral("gsettings"),
                   {QStringLiteral("get"), QString::fromLatin1(schema), QString::fromLatin1(key)});
-    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return QStringLiteral("<gsettings failed>");
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
@@ -32,7 +33,7 @@ QString gsettingsGet(const char* schema, const char* key) {
 bool schemaInstalled(const char* schema) {
     QProcess process;
     process.start(QStringLiteral("gsettings"), {QStringLiteral("list-schemas")});
-    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return false;
     return process.readAllStandardOutput().split('\n').contains(QByteArray(schema));
 }
@@ -67,7 +68,8 @@ TEST(GSettingsDesktop, SetsThePictureAndZoomAndReadsItBack) {
         EXPECT_TRUE(uri.contains(QStringLiteral("%20")) && uri.contains(QStringLiteral("%23")));
         for (const auto& [key, isUri] : family.pictureKeys) {
             SCOPED_TRACE(key);
-            EXPECT_EQ(gsettingsGet(family.keys.schema, key), u'\'' + (isUri ? uri : file) + u'\'');
+            EXPECT_EQ(gsettingsGet(family.keys.schema, key),
+                      QString(u'\'' + (isUri ? uri : file) + u'\''));
         }
         EXPECT_EQ(gsettingsGet(family.keys.schema, "picture-options"), QStringLiteral("'zoom'"));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/require_component.h"
+
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QFile>
@@ -11,16 +13,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <optional>
-
-// A test that needs a real component fails under CI and is skipped elsewhere.
-#define REQUIRE_COMPONENT(available, what)                                                         \
-    do {                                                                                           \
-        if (!(available)) {                                                                        \
-            if (qEnvironmentVariable("CI") == QStringLiteral("true"))                              \
-                FAIL() << "missing: " << (what);                                                   \
-            GTEST_SKIP() << "missing: " << (what);                                                 \
-        }                                                                                          \
-    } while (false)
 
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv {
@@ -68,7 +60,7 @@ public:
                                QStringLiteral("--print-address")});
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();
-        if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000))
+        if (process_.waitForStarted(60000) && process_.waitForReadyRead(60000))
             address = QString::fromUtf8(process_.readLine()).trimmed();
     }
     ~PrivateBus() {

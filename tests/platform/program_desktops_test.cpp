@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
+#include <functional>
 
 namespace {
 
@@ -38,15 +39,25 @@ public:
 
     // For programs started detached: waits until `count` calls are recorded.
     QList<QStringList> awaitCalls(const QString& name, qsizetype count) const {
-        QDeadlineTimer deadline(10000);
-        while (calls(name).size() < count && !deadline.hasExpired())
-            QThread::msleep(20);
+        awaitUntil([&] { return calls(name).size() >= count; });
         return calls(name);
+    }
+
+    // Waits until the file a detached program writes holds at least `size` bytes.
+    QByteArray awaitWritten(const QString& name, qsizetype size) const {
+        awaitUntil([&] { return readFile(path(name)).size() >= size; });
+        return readFile(path(name));
     }
 
     QTemporaryDir dir;
 
 private:
+    static void awaitUntil(const std::function<bool()>& done) {
+        QDeadlineTimer deadline(10000);
+        while (!done() && !deadline.hasExpired())
+            QThread::msleep(20);
+    }
+
     ScopedEnv path_{"PATH", dir.path().toUtf8()};
 };
 
@@ -199,11 +210,12 @@ TEST(WlrootsDesktop, UsesSwwwWhereItsDaemonRuns) {
 TEST(WlrootsDesktop, StartsOneSwaybgPerOutputAndEndsTheOneItReplaces) {
     StandIns programs;
     programs.add(QStringLiteral("swww"), "exit 1"); // installed, daemon not running
-    // Stays up like swaybg and notes which picture it showed when it is ended.
+    // Stays up like swaybg and notes which picture it showed when it is ended. It says when it
+    // listens for the end: a signal before that would end it unnoted.
     programs.add(QStringLiteral("swaybg"),
                  "exec >/dev/null 2>&1\n"
                  "trap 'printf \"%s\\n\" \"$4\" >> \"$0.ended\"; kill $!; exit 0' TERM\n"
-                 "/bin/sleep 5 & wait");
+                 "/bin/sleep 60 & printf x >> \"$0.ready\"; wait");
     WlrootsDesktop desktop;
 
     desktop.setWallpaper(picture, dp1);
@@ -211,6 +223,7 @@ TEST(WlrootsDesktop, StartsOneSwaybgPerOutputAndEndsTheOneItReplaces) {
                             QStringLiteral("-i"), picture,
                             QStringLiteral("-m"), QStringLiteral("fill")};
     EXPECT_EQ(programs.awaitCalls(QStringLiteral("swaybg"), 1), QList<QStringList>{first});
+    ASSERT_EQ(programs.awaitWritten(QStringLiteral("swaybg.ready"), 1), "x");
     EXPECT_EQ(desktop.wallpaper(dp1), QUrl::fromLocalFile(picture));
     EXPECT_EQ(desktop.wallpaper(hdmi1), std::nullopt);
 
@@ -221,11 +234,8 @@ TEST(WlrootsDesktop, StartsOneSwaybgPerOutputAndEndsTheOneItReplaces) {
                              QStringLiteral("-m"), QStringLiteral("fill")};
     EXPECT_EQ(programs.awaitCalls(QStringLiteral("swaybg"), 2),
               (QList<QStringList>{first, second}));
-    QDeadlineTimer deadline(10000);
-    const QString ended = programs.path(QStringLiteral("swaybg.ended"));
-    while (!QFile::exists(ended) && !deadline.hasExpired())
-        QThread::msleep(20);
-    EXPECT_EQ(readFile(ended), picture.toUtf8() + '\n');
+    const QByteArray ended = picture.toUtf8() + '\n';
+    EXPECT_EQ(programs.awaitWritten(QStringLiteral("swaybg.ended"), ended.size()), ended);
     EXPECT_EQ(desktop.wallpaper(dp1), QUrl::fromLocalFile(next));
     EXPECT_EQ(programs.calls(QStringLiteral("swww")).size(), 5); // asked for the daemon each time
 }

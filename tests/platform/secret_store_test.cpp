@@ -1,6 +1,7 @@
 #include "model/errors.h"
 #include "model/files.h"
 #include "platform/secret_store.h"
+#include "support/require_component.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
@@ -161,16 +162,11 @@ Reason readFailure(QCoro::Task<QString> read) {
     return Reason::rejected;
 }
 
-// Under CI a missing Secret Service is a failure; elsewhere these tests say what is missing.
+// Tests that write to the keyring need test.sh's own.
 #define REQUIRE_SECRET_SERVICE()                                                                   \
-    do {                                                                                           \
-        if (!SecretBus::available()) {                                                             \
-            if (qgetenv("CI") == "true")                                                           \
-                FAIL() << "no Secret Service with a default collection on the session bus";        \
-            GTEST_SKIP() << "no Secret Service with a default collection on the session bus "      \
-                            "(run the tests through test.sh)";                                     \
-        }                                                                                          \
-    } while (false)
+    REQUIRE_COMPONENT(SecretBus::available(),                                                      \
+                      "a Secret Service with a default collection on the session bus (run the "    \
+                      "tests through test.sh)")
 
 TEST(KeychainNames, ServiceAndLabelPerProviderAndProfile) {
     const struct {
