@@ -19,6 +19,13 @@ Studio::Studio(Files profile, Platform platform, QObject* parent)
         throw std::invalid_argument("Studio needs every member of its platform bundle");
     batchCheckAfter = QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
 
+    // A child, so that a test can drive it as the event loop would.
+    slideshow_.setParent(this);
+    slideshow_.setSingleShot(true);
+    slideshow_.setTimerType(Qt::PreciseTimer);
+    slideshow_.setObjectName(QStringLiteral("slideshow"));
+    connect(&slideshow_, &QTimer::timeout, this, &Studio::advanceSlideshow);
+
     transient_.setSingleShot(true);
     // A notice lasts its duration, not up to 5 % more.
     transient_.setTimerType(Qt::PreciseTimer);
@@ -53,8 +60,6 @@ Studio::Studio(Files profile, Platform platform, QObject* parent)
 Studio::~Studio() {
     if (visionTask)
         visionTask->cancel();
-    if (slideshow_)
-        slideshow_->cancel();
 }
 
 bool Studio::save() {

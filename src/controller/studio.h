@@ -156,7 +156,31 @@ public:
     // ---- player -----------------------------------------------------------------------
     // The picture the home screen shows.
     Picture current() const;
+    // Shows the previous (-1) or next (+1) picture of the selection.
+    void step(int offset);
+    // Shows a random picture of the selection, none twice before all were shown.
+    void shuffle();
+    void handlePictureKey(MenuAction action, bool repeating);
+    struct PictureInfo {
+        QString group;
+        qsizetype position = 0; // from 1
+        qsizetype total = 0;
+        bool operator==(const PictureInfo&) const = default;
+    };
+    std::optional<PictureInfo> pictureInfo() const;
+    // The shown picture has just been set as wallpaper.
+    bool didSetCurrent() const;
+
+    // ---- slideshow and wallpaper roll -----------------------------------------------------
+    void toggleSlideshow();
+    void advanceSlideshow();
     void stopSlideshow();
+    bool slideshowRunning() const { return slideshow_.isActive(); }
+    // Makes the picture the shown one and returns to the home screen.
+    void preview(const Picture& picture);
+    // Puts the next picture of the selection on the desktop, passing over the one there now.
+    QCoro::Task<void> rollWallpaper();
+    static constexpr std::chrono::milliseconds slideshowInterval{5000};
 
     // Every change of busy goes through this so that the status icon follows.
     void setBusy(const QString& text);
@@ -207,13 +231,15 @@ Q_SIGNALS:
 
 private:
     void callBadge() const;
+    std::optional<Picture> neighbor(int offset, const std::optional<QString>& skipping) const;
     void endDraft();
 
     Route route_;
     QList<Route> path_;
     bool readOnly_ = false;
     QTimer transient_;
-    std::optional<TaskHandle> slideshow_;
+    // Single-shot, started again after each step, so the time a step takes adds to the interval.
+    QTimer slideshow_;
 
     // ---- daily-change settings ----
     bool settleConfigured(bool pause);

@@ -11,6 +11,7 @@
 #include "support/fake_pasteboard.h"
 #include "support/fake_random.h"
 #include "support/fake_transport.h"
+#include "support/picture_fixtures.h"
 #include "support/fake_trash.h"
 
 #include <QDir>
@@ -67,6 +68,19 @@ protected:
     void breakStore() const {
         QFile::remove(storePath());
         ASSERT_TRUE(QDir().mkpath(storePath()));
+    }
+
+    // A small decodable picture in the pictures folder for every stored picture.
+    void writePictureFiles(const CollectionState& stored) const {
+        const QString folder = root() + QStringLiteral("/Bilder/");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QByteArray png =
+            PictureFixtures::encoded(PictureFixtures::bands(4, 2, {Qt::red, Qt::blue}), "png");
+        for (const Picture& stored_ : stored.pictures) {
+            QFile file(folder + stored_.file);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(png);
+        }
     }
 
     QByteArray storeBytes() const {
