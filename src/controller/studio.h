@@ -166,6 +166,61 @@ public:
 
     const Platform& platform() const { return platform_; }
 
+    // ---- creation: paid requests, creating, providers and keys ----
+    // Sends a request that may cost money: refuses while the model waits out a rate limit,
+    // books the estimate on disk before sending, settles it from the reply. Returns the image
+    // bytes of a generation, the body of an analysis.
+    QCoro::Task<QByteArray> paidRequest(HttpRequest request, Preferences prefs, bool analysis,
+                                        int extraReferences, QDateTime at);
+    // Throws the rate-limit wait still pending for the request's model.
+    void checkDelay(const Preferences& prefs, bool analysis, const QDateTime& at) const;
+    // Books an estimate and saves; none below one unit. Throws when the limit or the save refuse.
+    std::optional<QUuid> reserve(qint64 amount, const QString& model, const QDateTime& at);
+    // What the ledger holds for the month of `at`.
+    qint64 spent(const QDateTime& at) const;
+    bool allowed(qint64 amount, const QDateTime& at) const;
+    // The first screen's width over height; what every estimate and requested size use.
+    double aspect() const;
+
+    // Makes one picture and stores it at the front of the collection, saved. On the daily road
+    // (`scheduled`) the keyring is read without ever asking the user.
+    QCoro::Task<Picture> create(Direction direction, ArtInput input, Preferences settings,
+                                bool scheduled, QDateTime now);
+    // Stores created image bytes as a new picture at the front of the collection and saves.
+    QCoro::Task<Picture> addCreated(QByteArray bytes, Direction direction, ArtInput input,
+                                    QString model, bool scheduled);
+    // The stored preferences as the current draft uses them: its own provider, and Google's
+    // newest model for a mix.
+    Preferences renderPrefs() const;
+    // Turns the draft of the creation screen into a picture; reports its own failures and
+    // brings the draft back when the creation fails.
+    QCoro::Task<void> renderNow();
+    // Whether a mix draft can still be sent as it stands.
+    bool mixIsValid(const ArtInput& input) const;
+
+    void selectProvider(ImageProvider provider);
+    void changeDraftProvider(ImageProvider provider);
+    // Leads from the creation screen to the settings where the draft's key is entered.
+    void openProviderSetup();
+    // Reads the stored key once with the keyring allowed to ask, so later creations find it.
+    QCoro::Task<void> authorizeKey(ImageProvider provider);
+    // Checks and stores a key for the selected provider; true once it is stored and saved.
+    QCoro::Task<bool> secret(QString key);
+    QCoro::Task<void> removeSecret();
+
+    // Sets one preference and settles what depends on it: the draft's extra references, a pause
+    // of an AI change, the rotation check and today's mark. Returns whether the save succeeded.
+    template <typename T, typename V> bool configure(T Preferences::*field, V value,
+                                                     bool pause = false) {
+        state.preferences.*field = T(std::move(value));
+        return settleConfigured(pause);
+    }
+    // The collection names in the order the screens list them.
+    QList<QString> categoryNames() const;
+    // A collection name taken from the user: trimmed, at most 40 characters, an existing
+    // collection's spelling when one matches without regard to case, "Eigene" when empty.
+    QString canonicalGroup(const QString& name) const;
+
 Q_SIGNALS:
     void changed();
 
@@ -178,6 +233,9 @@ private:
     bool readOnly_ = false;
     QTimer transient_;
     std::optional<TaskHandle> slideshow_;
+
+    // ---- creation ----
+    bool settleConfigured(bool pause);
 };
 
 // Holds the busy lock for one operation: taken at construction, released on every exit.
