@@ -79,6 +79,38 @@ inline void PrintTo(const Booking& b, std::ostream* os) {
         << (b.estimated ? " estimated" : " settled");
 }
 
+// A picture of the collection with a real file in the profile's pictures folder.
+inline Picture storedPicture(const Files& files, const QString& id,
+                             const QString& group = QStringLiteral("Berge")) {
+    files.prepare();
+    QFile file(files.picturesFolder() + QLatin1Char('/') + id + QStringLiteral(".jpg"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(PictureFixtures::encoded(
+            PictureFixtures::bands(48, 32, {Qt::darkBlue, Qt::yellow}), "jpeg"));
+    Picture made = picture(id, group);
+    made.title = QStringLiteral("Bild ") + id;
+    return made;
+}
+
+// The plan of a variation of a stored picture, as the creation screen holds it.
+inline Direction planFor(const Picture& guide, const QString& name = QStringLiteral("Gipfel")) {
+    Direction plan;
+    plan.id = guide.styleKey();
+    plan.group = guide.group;
+    plan.name = name;
+    plan.reference = guide.id;
+    return plan;
+}
+
+// Opens the creation screen with a draft made from `guide`.
+inline void openDraft(Studio& studio, const Picture& guide) {
+    studio.planned = planFor(guide);
+    studio.artInput = ArtInput();
+    studio.artInput.guide = PictureGuide::saved(guide);
+    studio.artInput.group = guide.group;
+    studio.show(Route::Case::render);
+}
+
 } // namespace CreationFixture
 
 // A profile whose paid requests go through the application's sender to a fake service on
@@ -98,4 +130,27 @@ protected:
     FakeHttpServer server;
     std::shared_ptr<LoopbackTransport> network =
         std::make_shared<LoopbackTransport>(server.port());
+};
+
+// An opened profile with one stored picture whose creations come from the image hook.
+class GeneratingTest : public OpenedStudioTest {
+protected:
+    void SetUp() override {
+        OpenedStudioTest::SetUp();
+        studio->mockAspect = 1.6;
+        studio->mockGenerate = [this](const Direction& direction) -> QCoro::Task<QByteArray> {
+            asked.append(direction);
+            if (failure)
+                std::rethrow_exception(failure);
+            co_return CreationFixture::madePicture();
+        };
+        guide = CreationFixture::storedPicture(studio->files, QStringLiteral("guide"));
+        studio->state.pictures = {guide};
+    }
+
+    Picture guide;
+    // Every plan the hook was asked to make.
+    QList<Direction> asked;
+    // Thrown by the hook instead of making a picture.
+    std::exception_ptr failure;
 };
