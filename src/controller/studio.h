@@ -189,9 +189,6 @@ public:
     // Stores created image bytes as a new picture at the front of the collection and saves.
     QCoro::Task<Picture> addCreated(QByteArray bytes, Direction direction, ArtInput input,
                                     QString model, bool scheduled);
-    // The stored preferences as the current draft uses them: its own provider, and Google's
-    // newest model for a mix.
-    Preferences renderPrefs() const;
     // Turns the draft of the creation screen into a picture; reports its own failures and
     // brings the draft back when the creation fails.
     QCoro::Task<void> renderNow();
@@ -220,6 +217,9 @@ public:
     // A collection name taken from the user: trimmed, at most 40 characters, an existing
     // collection's spelling when one matches without regard to case, "Eigene" when empty.
     QString canonicalGroup(const QString& name) const;
+    // The stored preferences as the current draft uses them: its own provider, and Google's
+    // newest model for a mix.
+    Preferences renderPrefs() const;
 
 Q_SIGNALS:
     void changed();

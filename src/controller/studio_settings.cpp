@@ -8,6 +8,18 @@
 #include <algorithm>
 #include <set>
 
+Preferences Studio::renderPrefs() const {
+    Preferences prefs = state.preferences;
+    if (artInput.mixPool) {
+        prefs.selectedProvider = ImageProvider::google;
+        prefs.googleFlash = false;
+        prefs.googleChoice = GoogleImageModel::three;
+    } else if (oneTimeProvider) {
+        prefs.selectedProvider = *oneTimeProvider;
+    }
+    return prefs;
+}
+
 bool Studio::settleConfigured(bool pause) {
     Preferences& prefs = state.preferences;
     // Only Google's newest model takes extra references.

@@ -30,18 +30,6 @@ QString createdTitle(const Direction& direction, const ArtInput& input) {
 
 } // namespace
 
-Preferences Studio::renderPrefs() const {
-    Preferences prefs = state.preferences;
-    if (artInput.mixPool) {
-        prefs.selectedProvider = ImageProvider::google;
-        prefs.googleFlash = false;
-        prefs.googleChoice = GoogleImageModel::three;
-    } else if (oneTimeProvider) {
-        prefs.selectedProvider = *oneTimeProvider;
-    }
-    return prefs;
-}
-
 QCoro::Task<Picture> Studio::create(Direction direction, ArtInput input, Preferences settings,
                                     bool scheduled, QDateTime now) {
     if (!busy.isEmpty())
