@@ -190,6 +190,45 @@ public:
 
     const Platform& platform() const { return platform_; }
 
+    // ---- creation: paid requests, creating, providers and keys ----
+    // Sends a request that may cost money: refuses while the model waits out a rate limit,
+    // books the estimate on disk before sending, settles it from the reply. Returns the image
+    // bytes of a generation, the body of an analysis.
+    QCoro::Task<QByteArray> paidRequest(HttpRequest request, Preferences prefs, bool analysis,
+                                        int extraReferences, QDateTime at);
+    // Throws the rate-limit wait still pending for the request's model.
+    void checkDelay(const Preferences& prefs, bool analysis, const QDateTime& at) const;
+    // Books an estimate and saves; none below one unit. Throws when the limit or the save refuse.
+    std::optional<QUuid> reserve(qint64 amount, const QString& model, const QDateTime& at);
+    // What the ledger holds for the month of `at`.
+    qint64 spent(const QDateTime& at) const;
+    bool allowed(qint64 amount, const QDateTime& at) const;
+    // The first screen's width over height; what every estimate and requested size use.
+    double aspect() const;
+
+    // Makes one picture and stores it at the front of the collection, saved. On the daily road
+    // (`scheduled`) the keyring is read without ever asking the user.
+    QCoro::Task<Picture> create(Direction direction, ArtInput input, Preferences settings,
+                                bool scheduled, QDateTime now);
+    // Stores created image bytes as a new picture at the front of the collection and saves.
+    QCoro::Task<Picture> addCreated(QByteArray bytes, Direction direction, ArtInput input,
+                                    QString model, bool scheduled);
+    // Turns the draft of the creation screen into a picture; reports its own failures and
+    // brings the draft back when the creation fails.
+    QCoro::Task<void> renderNow();
+    // Whether a mix draft can still be sent as it stands.
+    bool mixIsValid(const ArtInput& input) const;
+
+    void selectProvider(ImageProvider provider);
+    void changeDraftProvider(ImageProvider provider);
+    // Leads from the creation screen to the settings where the draft's key is entered.
+    void openProviderSetup();
+    // Reads the stored key once with the keyring allowed to ask, so later creations find it.
+    QCoro::Task<void> authorizeKey(ImageProvider provider);
+    // Checks and stores a key for the selected provider; true once it is stored and saved.
+    QCoro::Task<bool> secret(QString key);
+    QCoro::Task<void> removeSecret();
+
     // ---- daily-change settings, keep and dislike, login item ----
     void enable(bool on, const QDateTime& now);
     // Sets one preference and settles what depends on it: the draft's extra references, a pause

@@ -2,6 +2,7 @@
 
 #include "services/image_api.h"
 #include "support/fake_http_server.h"
+#include "support/loopback.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -10,8 +11,7 @@
 
 #include <optional>
 
-// Sends a request built for a fixed service address through the real sender, but to the fake
-// server: only scheme, host and port change, so the path, headers and body arrive as built.
+// Sends a request built for a fixed service address through the real sender to the fake server.
 namespace LoopbackExchange {
 
 inline QCoro::Task<> deliver(HttpRequest request, std::optional<HttpReply>* outcome) {
@@ -24,9 +24,7 @@ inline QCoro::Task<> deliver(HttpRequest request, std::optional<HttpReply>* outc
 }
 
 inline HttpReply send(HttpRequest request, const FakeHttpServer& server) {
-    request.url.setScheme(QStringLiteral("http"));
-    request.url.setHost(QStringLiteral("127.0.0.1"));
-    request.url.setPort(server.port());
+    Loopback::redirect(request, server.port());
     std::optional<HttpReply> outcome;
     auto task = deliver(std::move(request), &outcome);
     QEventLoop loop;

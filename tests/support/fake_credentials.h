@@ -11,6 +11,7 @@ class FakeCredentials : public ImageCredentials {
 public:
     std::map<ImageProvider, QString> keys;
     bool silent = true;              // offers silentGet
+    bool locked = false;             // silentGet refuses as `locked`; get unlocks, as after a prompt
     std::exception_ptr readFailure;  // thrown by get and silentGet
     std::exception_ptr writeFailure; // thrown by set and remove
     int gets = 0, silentGets = 0, sets = 0, removes = 0;
@@ -26,7 +27,9 @@ public:
     }
     QCoro::Task<QString> get(ImageProvider provider) override {
         ++gets;
-        co_return lookup(provider);
+        const QString key = lookup(provider);
+        locked = false;
+        co_return key;
     }
     QCoro::Task<void> remove(ImageProvider provider) override {
         ++removes;
@@ -38,6 +41,8 @@ public:
     bool hasSilentGet() const override { return silent; }
     QCoro::Task<QString> silentGet(ImageProvider provider) override {
         ++silentGets;
+        if (locked)
+            throw ServiceIssue(provider, ServiceIssue::Step::key, ServiceIssue::Reason::locked);
         co_return lookup(provider);
     }
 
