@@ -27,23 +27,34 @@ QCoro::Task<void> Studio::desktop(Picture picture, bool updatePreview) {
         Photo::decode(Photo::fileData(QUrl::fromLocalFile(path)), 16, Photo::fileLimit);
         return path;
     };
-    const QString file = co_await inBackground(std::move(prepare));
+    auto preparing = inBackground(std::move(prepare));
+    const QString file = co_await std::move(preparing);
     if (!self)
         co_return;
 
     if (overrideDesktop) {
         overrideDesktop(file);
     } else {
-        Desktop& layer = *platform_.desktop;
-        const QList<DesktopScreen> screens = layer.screens();
+        // The layer stays alive while it is awaited, even should the controller go meanwhile.
+        const std::shared_ptr<Desktop> layer = platform_.desktop;
+        const QList<DesktopScreen> screens = layer->screens();
         if (screens.isEmpty())
             throw NoteError(QStringLiteral(
                 "Kein Bildschirm verfügbar. Öffne Halvea nach dem Entsperren erneut."));
-        layer.setWallpaper(file, state.preferences.screens ? screens : screens.first(1));
+        auto setting =
+            layer->setWallpaper(file, state.preferences.screens ? screens : screens.first(1));
+        co_await std::move(setting);
+        if (!self)
+            co_return;
     }
 
+    // The desktop may have taken long (a permission dialog): a picture that has left the
+    // collection meanwhile is shown, but no longer ours to record.
+    const std::optional<Picture> stored = state.picture(picture.id);
+    if (!stored)
+        co_return;
     if (updatePreview)
-        state.visit(picture);
+        state.visit(*stored);
     state.lastSet = picture.id;
     desktopID = picture.id;
     save(); // reports its own failure and announces the change either way
@@ -74,7 +85,8 @@ QCoro::Task<void> Studio::setNow() {
     stopSlideshow();
     QPointer<Studio> self(this);
     try {
-        co_await desktop(current(), false);
+        auto setting = desktop(current(), false);
+        co_await std::move(setting);
     } catch (...) {
         if (self)
             report(std::current_exception());

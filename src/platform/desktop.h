@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -23,7 +24,9 @@ struct DesktopScreen {
     bool operator==(const DesktopScreen&) const = default;
 };
 
-// The desktop wallpaper of the running session. Every call is synchronous.
+// The desktop wallpaper of the running session. Setting and reading back may wait for a
+// program, the session bus or the user (a permission dialog): they are awaited and never hold
+// the caller's thread. The layer must outlive every call it is awaited in.
 class Desktop {
 public:
     virtual ~Desktop() = default;
@@ -35,22 +38,23 @@ public:
     // overflow. Where the desktop cannot set single screens, every screen gets it.
     // Throws NoteError when the desktop or a program it needs is missing, SystemError with the
     // system's description when the desktop refuses.
-    virtual void setWallpaper(const QString& file, const DesktopScreen& screen) = 0;
+    virtual QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) = 0;
 
     // The picture the screen shows, as far as the desktop tells; none when it shows no picture
     // or cannot say. Never throws.
-    virtual std::optional<QUrl> wallpaper(const DesktopScreen& screen) const = 0;
+    virtual QCoro::Task<std::optional<QUrl>> wallpaper(DesktopScreen screen) const = 0;
 
     // False where one setting always reaches every screen (GNOME and its family, plain X11).
     virtual bool setsSingleScreens() const = 0;
 
     // Sets the targets in order; the first refusal ends it and screens already set keep the
     // picture. Where single screens cannot be set, the first target sets them all.
-    void setWallpaper(const QString& file, const QList<DesktopScreen>& targets) {
-        for (const DesktopScreen& screen : targets) {
-            setWallpaper(file, screen);
+    QCoro::Task<void> setWallpaper(QString file, QList<DesktopScreen> targets) {
+        for (const DesktopScreen& screen : std::as_const(targets)) {
+            auto setting = setWallpaper(file, screen);
+            co_await std::move(setting);
             if (!setsSingleScreens())
-                return;
+                co_return;
         }
     }
 };

@@ -25,6 +25,8 @@ DesktopFacts DesktopFacts::current() {
         else
             facts.sessionType.clear();
     }
+    facts.swaySocket = !qEnvironmentVariableIsEmpty("SWAYSOCK");
+    facts.hyprlandInstance = !qEnvironmentVariableIsEmpty("HYPRLAND_INSTANCE_SIGNATURE");
     const auto found = [](const char* program) {
         return !ExternalProgram::find(QString::fromLatin1(program)).isEmpty();
     };
@@ -49,8 +51,10 @@ std::optional<DesktopKind> kindOfEntry(const QString& entry) {
         {QStringLiteral("mate"), DesktopKind::mate},
         {QStringLiteral("kde"), DesktopKind::plasma},
         {QStringLiteral("xfce"), DesktopKind::xfce},
+        {QStringLiteral("lxqt"), DesktopKind::lxqt},
+        {QStringLiteral("lxde"), DesktopKind::lxde},
         {QStringLiteral("sway"), DesktopKind::wlroots},
-        {QStringLiteral("hyprland"), DesktopKind::wlroots},
+        {QStringLiteral("hyprland"), DesktopKind::hyprland},
         {QStringLiteral("river"), DesktopKind::wlroots},
         {QStringLiteral("wayfire"), DesktopKind::wlroots},
         {QStringLiteral("labwc"), DesktopKind::wlroots},
@@ -65,11 +69,21 @@ std::optional<DesktopKind> kindOfEntry(const QString& entry) {
 } // namespace
 
 DesktopKind chooseDesktopKind(const DesktopFacts& facts) {
+    std::optional<DesktopKind> named;
     const QStringList entries = facts.currentDesktop.split(u':', Qt::SkipEmptyParts);
     for (const QString& entry : entries) {
-        if (const std::optional<DesktopKind> kind = kindOfEntry(entry))
-            return *kind;
+        if ((named = kindOfEntry(entry)))
+            break;
     }
+    // The compositors that take commands of their own say so in their variables.
+    if (!named || named == DesktopKind::wlroots) {
+        if (facts.swaySocket)
+            return DesktopKind::sway;
+        if (facts.hyprlandInstance)
+            return DesktopKind::hyprland;
+    }
+    if (named)
+        return *named;
     if (facts.plasmaShellOnBus)
         return DesktopKind::plasma;
     if (facts.gnomeShellOnBus)
@@ -93,6 +107,14 @@ std::unique_ptr<Desktop> makeDesktop(DesktopKind kind) {
         return std::make_unique<PlasmaDesktop>();
     case DesktopKind::xfce:
         return std::make_unique<XfceDesktop>();
+    case DesktopKind::lxqt:
+        return std::make_unique<FileManagerDesktop>(FileManagerDesktop::lxqt);
+    case DesktopKind::lxde:
+        return std::make_unique<FileManagerDesktop>(FileManagerDesktop::lxde);
+    case DesktopKind::sway:
+        return std::make_unique<SwayDesktop>();
+    case DesktopKind::hyprland:
+        return std::make_unique<HyprlandDesktop>();
     case DesktopKind::wlroots:
         return std::make_unique<WlrootsDesktop>();
     case DesktopKind::x11:

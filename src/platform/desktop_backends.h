@@ -5,9 +5,23 @@
 #include <QDBusConnection>
 #include <QHash>
 #include <QStringList>
+#include <chrono>
 
 // The desktops the wallpaper layer knows how to talk to.
-enum class DesktopKind { gnome, cinnamon, mate, plasma, xfce, wlroots, x11, portal };
+enum class DesktopKind {
+    gnome,
+    cinnamon,
+    mate,
+    plasma,
+    xfce,
+    lxqt,
+    lxde,
+    sway,
+    hyprland,
+    wlroots,
+    x11,
+    portal
+};
 
 // What the session tells about itself.
 struct DesktopFacts {
@@ -15,6 +29,8 @@ struct DesktopFacts {
     bool plasmaShellOnBus = false;
     bool gnomeShellOnBus = false;
     QString sessionType;             // "wayland", "x11" or empty
+    bool swaySocket = false;         // SWAYSOCK is set: sway takes commands
+    bool hyprlandInstance = false;   // HYPRLAND_INSTANCE_SIGNATURE is set
     bool waylandSetterFound = false; // swww or swaybg on PATH
     bool x11SetterFound = false;     // feh or xwallpaper on PATH
 
@@ -22,7 +38,8 @@ struct DesktopFacts {
     static DesktopFacts current();
 };
 
-// The first desktop entry that is known wins; then the owners on the bus; then the session type,
+// The first desktop entry that is known wins, where a wlroots compositor that takes commands of
+// its own (sway, Hyprland) is told apart; then the owners on the bus; then the session type,
 // where a program that sets the wallpaper for it is found; the desktop portal otherwise.
 DesktopKind chooseDesktopKind(const DesktopFacts& facts);
 
@@ -51,9 +68,9 @@ public:
 
     explicit GSettingsDesktop(const Keys& keys) : keys_(keys) {}
 
-    void setWallpaper(const QString& file, const DesktopScreen& screen) override;
+    QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) override;
     using Desktop::setWallpaper;
-    std::optional<QUrl> wallpaper(const DesktopScreen& screen) const override;
+    QCoro::Task<std::optional<QUrl>> wallpaper(DesktopScreen screen) const override;
     bool setsSingleScreens() const override { return false; }
 
 private:
@@ -65,9 +82,9 @@ class PlasmaDesktop : public ScreenListDesktop {
 public:
     explicit PlasmaDesktop(QDBusConnection bus = QDBusConnection::sessionBus());
 
-    void setWallpaper(const QString& file, const DesktopScreen& screen) override;
+    QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) override;
     using Desktop::setWallpaper;
-    std::optional<QUrl> wallpaper(const DesktopScreen& screen) const override;
+    QCoro::Task<std::optional<QUrl>> wallpaper(DesktopScreen screen) const override;
     bool setsSingleScreens() const override { return true; }
 
     // The scripts sent to the shell; the path and the screen go in as JSON values.
@@ -75,43 +92,96 @@ public:
     static QString readScript(const DesktopScreen& screen);
 
 private:
-    QString evaluate(const QString& script) const;
+    QCoro::Task<QString> evaluate(QString script) const;
     QDBusConnection bus_;
 };
 
 // XFCE through xfconf-query.
 class XfceDesktop : public ScreenListDesktop {
 public:
-    void setWallpaper(const QString& file, const DesktopScreen& screen) override;
+    QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) override;
     using Desktop::setWallpaper;
-    std::optional<QUrl> wallpaper(const DesktopScreen& screen) const override;
+    QCoro::Task<std::optional<QUrl>> wallpaper(DesktopScreen screen) const override;
     bool setsSingleScreens() const override { return true; }
 };
 
-// wlroots compositors: swww where its daemon runs, else one detached swaybg per output.
-class WlrootsDesktop : public ScreenListDesktop {
+// LXQt and LXDE: their file manager paints the desktop, over whatever feh or xwallpaper drew, and
+// takes the picture for every screen.
+class FileManagerDesktop : public ScreenListDesktop {
 public:
-    ~WlrootsDesktop() override = default;
-    void setWallpaper(const QString& file, const DesktopScreen& screen) override;
+    struct Program {
+        const char* name;
+        const char* modeArgument; // fills the screen, cutting off the overflow
+    };
+    static const Program lxqt;
+    static const Program lxde;
+
+    explicit FileManagerDesktop(const Program& program) : program_(program) {}
+
+    QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) override;
     using Desktop::setWallpaper;
-    std::optional<QUrl> wallpaper(const DesktopScreen& screen) const override;
-    bool setsSingleScreens() const override { return true; }
+    QCoro::Task<std::optional<QUrl>> wallpaper(DesktopScreen screen) const override;
+    bool setsSingleScreens() const override { return false; }
 
 private:
-    struct Started {
-        qint64 pid;
-        QString program;
-        QString file;
-    };
-    QHash<QString, Started> swaybg_; // by output name
+    Program program_;
+    QString lastSet_;
+};
+
+// wlroots compositors: swww where its daemon runs, else one swaybg per output, which Halvea
+// starts and ends.
+class WlrootsDesktop : public ScreenListDesktop {
+public:
+    // The swaybg processes Halvea started are noted in `stateFile`, so that a later run still
+    // ends them; by default in the session's runtime folder, which goes with the session.
+    explicit WlrootsDesktop(QString stateFile = defaultStateFile());
+
+    QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) override;
+    using Desktop::setWallpaper;
+    QCoro::Task<std::optional<QUrl>> wallpaper(DesktopScreen screen) const override;
+    bool setsSingleScreens() const override { return true; }
+
+    static QString defaultStateFile();
+
+protected:
+    // Whether the text reads as one plain word in a compositor's command language: nothing
+    // there can quote, separate, expand or match it.
+    static bool plainWord(const QString& text);
+
+private:
+    QString stateFile_;
+};
+
+// sway: its own background command, which outlasts a reload of its configuration. A path that
+// its command language could read as more than a file name goes the wlroots way instead.
+class SwayDesktop : public WlrootsDesktop {
+public:
+    using WlrootsDesktop::WlrootsDesktop;
+
+    QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) override;
+    using Desktop::setWallpaper;
+    QCoro::Task<std::optional<QUrl>> wallpaper(DesktopScreen screen) const override;
+
+private:
+    QHash<QString, QString> set_; // picture by output, as set through sway
+};
+
+// Hyprland: hyprpaper where this session runs it, else the wlroots way.
+class HyprlandDesktop : public WlrootsDesktop {
+public:
+    using WlrootsDesktop::WlrootsDesktop;
+
+    QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) override;
+    using Desktop::setWallpaper;
+    QCoro::Task<std::optional<QUrl>> wallpaper(DesktopScreen screen) const override;
 };
 
 // Plain X11: feh, else xwallpaper; every screen at once.
 class X11Desktop : public ScreenListDesktop {
 public:
-    void setWallpaper(const QString& file, const DesktopScreen& screen) override;
+    QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) override;
     using Desktop::setWallpaper;
-    std::optional<QUrl> wallpaper(const DesktopScreen& screen) const override;
+    QCoro::Task<std::optional<QUrl>> wallpaper(DesktopScreen screen) const override;
     bool setsSingleScreens() const override { return false; }
 
 private:
@@ -121,17 +191,18 @@ private:
 // The xdg-desktop-portal Wallpaper interface; the picture goes as an open file descriptor.
 class PortalDesktop : public ScreenListDesktop {
 public:
-    // The bus must be a connection of its own: the shared session connection delivers signals
-    // only through the main thread's event loop, which stays blocked while the portal answers.
-    explicit PortalDesktop(QDBusConnection bus = QDBusConnection::connectToBus(
-                               QDBusConnection::SessionBus, QStringLiteral("halvea-portal")));
+    // The first use may ask the user for permission; the answer is awaited for as long as the
+    // portal keeps the request open, which is looked at every `requestCheck`.
+    explicit PortalDesktop(QDBusConnection bus = QDBusConnection::sessionBus(),
+                           std::chrono::milliseconds requestCheck = std::chrono::seconds(30));
 
-    void setWallpaper(const QString& file, const DesktopScreen& screen) override;
+    QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) override;
     using Desktop::setWallpaper;
-    std::optional<QUrl> wallpaper(const DesktopScreen& screen) const override;
+    QCoro::Task<std::optional<QUrl>> wallpaper(DesktopScreen screen) const override;
     bool setsSingleScreens() const override { return false; }
 
 private:
     QDBusConnection bus_;
+    std::chrono::milliseconds requestCheck_;
     QString lastSet_;
 };

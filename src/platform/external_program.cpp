@@ -2,9 +2,14 @@
 
 #include "model/errors.h"
 
+#include <QCoroProcess>
+#include <QCoroSignal>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <chrono>
+#include <unistd.h>
 
 namespace ExternalProgram {
 
@@ -19,42 +24,114 @@ struct Finished {
     QByteArray errors;
 };
 
-Finished runProcess(const QString& program, const QStringList& arguments, int timeoutMs) {
-    const QString name = QFileInfo(program).fileName();
+QString nameOf(const QString& program) {
+    return QFileInfo(program).fileName();
+}
+
+SystemError exitFailure(const QString& program, int exitCode) {
+    return SystemError(nameOf(program) + QStringLiteral(" endete mit Fehlercode ") +
+                       QString::number(exitCode) + u'.');
+}
+
+// A program meant to keep running that ended on its own.
+SystemError endedEarly(const QString& program, int exitCode) {
+    if (exitCode == 0)
+        return SystemError(nameOf(program) + QStringLiteral(" endete gleich nach dem Start."));
+    return exitFailure(program, exitCode);
+}
+
+SystemError crashed(const QString& program) {
+    return SystemError(nameOf(program) + QStringLiteral(" ist abgestürzt."));
+}
+
+// Waits until the process runs or has failed to start. (QCoro's waitForStarted would sit out
+// the whole limit for a program that cannot start: that one never signals `started`.)
+QCoro::Task<bool> started(QProcess& process, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (process.state() == QProcess::Starting) {
+        const auto left = std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
+        auto change = qCoro(&process, &QProcess::stateChanged, left);
+        const auto changed = co_await std::move(change);
+        if (!changed)
+            co_return false;
+    }
+    co_return process.error() != QProcess::FailedToStart;
+}
+
+QCoro::Task<Finished> runProcess(QString program, QStringList arguments, int timeoutMs) {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
-    if (!process.waitForStarted(timeoutMs))
-        throw SystemError(name + QStringLiteral(" konnte nicht gestartet werden."));
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        throw SystemError(name + QStringLiteral(" hat nicht rechtzeitig geantwortet."));
+    auto starting = started(process, timeoutMs);
+    if (!co_await std::move(starting))
+        throw SystemError(nameOf(program) + QStringLiteral(" konnte nicht gestartet werden."));
+    if (process.state() != QProcess::NotRunning) {
+        auto finishing = qCoro(process).waitForFinished(timeoutMs);
+        if (!co_await std::move(finishing)) {
+            process.kill();
+            auto ending = qCoro(process).waitForFinished(1000);
+            co_await std::move(ending);
+            throw SystemError(nameOf(program) +
+                              QStringLiteral(" hat nicht rechtzeitig geantwortet."));
+        }
     }
     if (process.exitStatus() != QProcess::NormalExit)
-        throw SystemError(name + QStringLiteral(" ist abgestürzt."));
-    return {{process.exitCode(), process.readAllStandardOutput()}, process.readAllStandardError()};
+        throw crashed(program);
+    co_return Finished{{process.exitCode(), process.readAllStandardOutput()},
+                       process.readAllStandardError()};
 }
 
 } // namespace
 
-Result run(const QString& program, const QStringList& arguments, int timeoutMs) {
-    return runProcess(program, arguments, timeoutMs).result;
+QCoro::Task<Result> run(QString program, QStringList arguments, int timeoutMs) {
+    auto running = runProcess(program, arguments, timeoutMs);
+    Finished done = co_await std::move(running);
+    co_return done.result;
 }
 
-QByteArray check(const QString& program, const QStringList& arguments, int timeoutMs) {
-    Finished done = runProcess(program, arguments, timeoutMs);
+QCoro::Task<QByteArray> check(QString program, QStringList arguments, int timeoutMs) {
+    auto running = runProcess(program, arguments, timeoutMs);
+    Finished done = co_await std::move(running);
     if (done.result.exitCode == 0)
-        return done.result.output;
-    const QString name = QFileInfo(program).fileName();
+        co_return done.result.output;
     const QString firstLine =
         QString::fromLocal8Bit(done.errors).trimmed().section(u'\n', 0, 0).trimmed();
     if (firstLine.isEmpty())
-        throw SystemError(name + QStringLiteral(" endete mit Fehlercode ") +
-                          QString::number(done.result.exitCode) + u'.');
-    throw SystemError(name + QStringLiteral(": ") + firstLine);
+        throw exitFailure(program, done.result.exitCode);
+    throw SystemError(nameOf(program) + QStringLiteral(": ") + firstLine);
+}
+
+QCoro::Task<qint64> startLasting(QString program, QStringList arguments, int settleMs) {
+    // Owned by the running program: it goes once the program ends, and never while it runs,
+    // since deleting a QProcess ends its program. At Halvea's exit it is left to the system.
+    auto* process = new QProcess;
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    // Nobody reads its output once Halvea has gone, and a closed pipe would end it.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->setChildProcessModifier([] { ::setsid(); });
+    process->start();
+    auto starting = started(*process, 15000);
+    if (!co_await std::move(starting)) {
+        delete process;
+        throw SystemError(nameOf(program) + QStringLiteral(" konnte nicht gestartet werden."));
+    }
+    if (process->state() != QProcess::NotRunning) {
+        auto settling = qCoro(*process).waitForFinished(settleMs);
+        if (!co_await std::move(settling)) {
+            const qint64 pid = process->processId();
+            QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+            co_return pid;
+        }
+    }
+    const bool normal = process->exitStatus() == QProcess::NormalExit;
+    const int exitCode = process->exitCode();
+    delete process;
+    throw normal ? endedEarly(program, exitCode) : crashed(program);
 }
 
 } // namespace ExternalProgram

@@ -2,7 +2,9 @@
 
 #include "model/errors.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #define G_SETTINGS_ENABLE_BACKEND
 #include <gio/gio.h>
@@ -48,10 +50,12 @@ QString readString(GSettings* settings, const char* key) {
     return text;
 }
 
-void checkWritable(GSettings* settings, const char* key) {
-    if (!g_settings_is_writable(settings, key))
-        throw NoteError(QStringLiteral("Die Einstellung ") + QString::fromLatin1(key) +
-                        QStringLiteral(" ist gesperrt und lässt sich nicht ändern."));
+// The sentence for a key that cannot be changed; none when it can.
+std::optional<QString> lockedKey(GSettings* settings, const char* key) {
+    if (key && !g_settings_is_writable(settings, key))
+        return QStringLiteral("Die Einstellung ") + QString::fromLatin1(key) +
+               QStringLiteral(" ist gesperrt und lässt sich nicht ändern.");
+    return std::nullopt;
 }
 
 // In dark mode GNOME shows the dark picture.
@@ -63,14 +67,13 @@ bool prefersDark() {
     return readString(settings.p, "color-scheme") == QStringLiteral("prefer-dark");
 }
 
-} // namespace
-
-void GSettingsDesktop::setWallpaper(const QString& file, const DesktopScreen&) {
-    Schema schema(lookup(keys_.schema));
+// Writes the picture and the options; the sentence that says why not otherwise. Runs on a worker
+// thread: writing waits for dconf to take the change.
+std::optional<QString> apply(const GSettingsDesktop::Keys& keys, const QString& file) {
+    Schema schema(lookup(keys.schema));
     if (!schema.p)
-        throw NoteError(
-            QStringLiteral("Zum Setzen des Hintergrundbilds fehlt das GSettings-Schema ") +
-            QString::fromLatin1(keys_.schema) + u'.');
+        return QStringLiteral("Zum Setzen des Hintergrundbilds fehlt das GSettings-Schema ") +
+               QString::fromLatin1(keys.schema) + u'.';
     // Without its storage module GSettings keeps changes in memory only and the desktop
     // never sees them.
     GSettingsBackend* backend = g_settings_backend_get_default();
@@ -79,33 +82,45 @@ void GSettingsDesktop::setWallpaper(const QString& file, const DesktopScreen&) {
     if (backend)
         g_object_unref(backend);
     if (inMemory)
-        throw NoteError(QStringLiteral("Zum Setzen des Hintergrundbilds fehlt das dconf-Modul von "
-                                       "GSettings (dconf-gsettings-backend)."));
+        return QStringLiteral("Zum Setzen des Hintergrundbilds fehlt das dconf-Modul von "
+                              "GSettings (dconf-gsettings-backend).");
 
     const QString absolute = QFileInfo(file).absoluteFilePath();
     const QByteArray picture =
-        keys_.filename ? absolute.toUtf8() : QUrl::fromLocalFile(absolute).toEncoded();
+        keys.filename ? absolute.toUtf8() : QUrl::fromLocalFile(absolute).toEncoded();
     Settings settings(g_settings_new_full(schema.p, nullptr, nullptr));
     const bool dark =
-        keys_.darkPictureKey && g_settings_schema_has_key(schema.p, keys_.darkPictureKey);
-    checkWritable(settings.p, keys_.optionsKey);
-    checkWritable(settings.p, keys_.pictureKey);
-    if (dark)
-        checkWritable(settings.p, keys_.darkPictureKey);
+        keys.darkPictureKey && g_settings_schema_has_key(schema.p, keys.darkPictureKey);
+    for (const char* key :
+         {keys.optionsKey, keys.pictureKey, dark ? keys.darkPictureKey : nullptr}) {
+        if (std::optional<QString> locked = lockedKey(settings.p, key))
+            return locked;
+    }
     // Changes are applied together, so the desktop never shows the picture with old options.
     g_settings_delay(settings.p);
-    g_settings_set_string(settings.p, keys_.optionsKey, "zoom");
-    g_settings_set_string(settings.p, keys_.pictureKey, picture.constData());
+    g_settings_set_string(settings.p, keys.optionsKey, "zoom");
+    g_settings_set_string(settings.p, keys.pictureKey, picture.constData());
     if (dark)
-        g_settings_set_string(settings.p, keys_.darkPictureKey, picture.constData());
+        g_settings_set_string(settings.p, keys.darkPictureKey, picture.constData());
     g_settings_apply(settings.p);
     g_settings_sync();
+    return std::nullopt;
 }
 
-std::optional<QUrl> GSettingsDesktop::wallpaper(const DesktopScreen&) const {
+} // namespace
+
+QCoro::Task<void> GSettingsDesktop::setWallpaper(QString file, DesktopScreen) {
+    QFuture<std::optional<QString>> applying =
+        QtConcurrent::run([keys = keys_, file] { return apply(keys, file); });
+    const std::optional<QString> refusal = co_await applying;
+    if (refusal)
+        throw NoteError(*refusal);
+}
+
+QCoro::Task<std::optional<QUrl>> GSettingsDesktop::wallpaper(DesktopScreen) const {
     Schema schema(lookup(keys_.schema));
     if (!schema.p)
-        return std::nullopt;
+        co_return std::nullopt;
     Settings settings(g_settings_new_full(schema.p, nullptr, nullptr));
     const char* key = keys_.pictureKey;
     if (keys_.darkPictureKey && g_settings_schema_has_key(schema.p, keys_.darkPictureKey) &&
@@ -113,11 +128,11 @@ std::optional<QUrl> GSettingsDesktop::wallpaper(const DesktopScreen&) const {
         key = keys_.darkPictureKey;
     const QString value = readString(settings.p, key);
     if (value.isEmpty())
-        return std::nullopt;
+        co_return std::nullopt;
     if (keys_.filename)
-        return QUrl::fromLocalFile(value);
+        co_return QUrl::fromLocalFile(value);
     const QUrl url = QUrl::fromEncoded(value.toUtf8(), QUrl::TolerantMode);
     if (!url.isValid())
-        return std::nullopt;
-    return url;
+        co_return std::nullopt;
+    co_return url;
 }

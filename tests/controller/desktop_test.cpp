@@ -4,7 +4,10 @@
 #include "support/picture_fixtures.h"
 #include "support/run_task.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 namespace {
 
@@ -21,6 +24,21 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// Runs the event loop until `done` holds, for at most ten seconds.
+template <typename F> bool pumpUntil(F done) {
+    QEventLoop loop;
+    QTimer poll;
+    const QDeadlineTimer deadline(10000);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start(10);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 } // namespace
@@ -134,6 +152,55 @@ TEST_F(DesktopTest, FailuresChangeNothing) {
         EXPECT_EQ(studio->state, before);
         EXPECT_EQ(studio->desktopID, std::nullopt);
         EXPECT_EQ(storeBytes(), storeBefore);
+    }
+}
+
+TEST_F(DesktopTest, ADesktopThatAnswersLateStillGetsThePictureRecorded) {
+    screens->hold = true;
+    const CollectionState before = studio->state;
+    auto setting = studio->desktop(stored(QStringLiteral("b")), true);
+    ASSERT_TRUE(pumpUntil([&] { return screens->waiting() == 1; }));
+    EXPECT_EQ(studio->state, before) << "recorded before the desktop answered";
+    EXPECT_EQ(studio->desktopID, std::nullopt);
+
+    screens->release();
+    runTask(std::move(setting));
+    EXPECT_EQ(studio->state.lastSet, QStringLiteral("b"));
+    EXPECT_EQ(studio->desktopID, QStringLiteral("b"));
+    EXPECT_EQ(studio->state.current, QStringLiteral("b"));
+    EXPECT_EQ(files().read().lastSet, QStringLiteral("b"));
+}
+
+TEST_F(DesktopTest, WhatChangedWhileTheDesktopWasBusyIsRespected) {
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+    };
+    const Case cases[] = {
+        {"the controller closed", [&] { studio.reset(); }},
+        {"the picture left the collection",
+         [&] {
+             studio->state.pictures.removeIf(
+                 [](const Picture& p) { return p.id == QStringLiteral("b"); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        screens->hold = true;
+        const QByteArray storeBefore = storeBytes();
+        auto setting = studio->desktop(stored(QStringLiteral("b")), true);
+        ASSERT_TRUE(pumpUntil([&] { return screens->waiting() == 1; }));
+        c.meanwhile();
+        screens->release();
+        EXPECT_NO_THROW(runTask(std::move(setting)));
+        EXPECT_EQ(screens->set.size(), 2) << "the desktop shows it all the same";
+        EXPECT_EQ(storeBytes(), storeBefore);
+        if (studio) {
+            EXPECT_EQ(studio->desktopID, std::nullopt);
+            EXPECT_NE(studio->state.lastSet, QStringLiteral("b"));
+            EXPECT_EQ(studio->state.current, QStringLiteral("a"));
+        }
     }
 }
 

@@ -15,6 +15,8 @@ TEST(DesktopChoice, FromTheDesktopNameThenTheBusThenTheSession) {
         const char* session;
         DesktopKind kind;
         bool setterFound = true; // swww/swaybg or feh/xwallpaper on PATH
+        bool swaySocket = false;
+        bool hyprlandInstance = false;
     };
     const QList<Case> cases = {
         {"GNOME", false, false, "wayland", DesktopKind::gnome},
@@ -27,18 +29,27 @@ TEST(DesktopChoice, FromTheDesktopNameThenTheBusThenTheSession) {
         {"KDE", false, false, "wayland", DesktopKind::plasma},
         {"kde", false, false, "x11", DesktopKind::plasma},
         {"XFCE", false, false, "x11", DesktopKind::xfce},
+        {"LXQt", false, false, "x11", DesktopKind::lxqt},
+        {"LXQt", false, false, "wayland", DesktopKind::lxqt},
+        {"LXDE", false, false, "x11", DesktopKind::lxde},
         {"sway", false, false, "wayland", DesktopKind::wlroots},
-        {"Hyprland", false, false, "wayland", DesktopKind::wlroots},
+        {"sway", false, false, "wayland", DesktopKind::sway, true, true},
+        {"", false, false, "wayland", DesktopKind::sway, false, true},
+        {"Hyprland", false, false, "wayland", DesktopKind::hyprland},
+        {"", false, false, "wayland", DesktopKind::hyprland, false, false, true},
+        {"wlroots", false, false, "wayland", DesktopKind::hyprland, true, false, true},
+        {"GNOME", false, false, "wayland", DesktopKind::gnome, true, true}, // a stray variable
+        {"", true, false, "wayland", DesktopKind::sway, true, true},
         {"Deepin:KDE", false, false, "x11", DesktopKind::plasma}, // the first known entry
         {" gnome :KDE", false, false, "x11", DesktopKind::gnome},
         {"GNOME", true, false, "x11", DesktopKind::gnome}, // the name outweighs the bus
         {"", true, true, "x11", DesktopKind::plasma},
-        {"LXQt", false, true, "wayland", DesktopKind::gnome},
-        {"LXQt", false, false, "wayland", DesktopKind::wlroots},
+        {"Lumina", false, true, "wayland", DesktopKind::gnome},
+        {"Lumina", false, false, "wayland", DesktopKind::wlroots},
         {"", false, false, "x11", DesktopKind::x11},
         {"", false, false, "", DesktopKind::portal},
         {"Deepin", false, false, "tty", DesktopKind::portal},
-        {"LXQt", false, false, "wayland", DesktopKind::portal, false},
+        {"Lumina", false, false, "wayland", DesktopKind::portal, false},
         {"", false, false, "x11", DesktopKind::portal, false},
         {"sway", false, false, "wayland", DesktopKind::wlroots, false}, // it says what is missing
     };
@@ -51,6 +62,8 @@ TEST(DesktopChoice, FromTheDesktopNameThenTheBusThenTheSession) {
         facts.sessionType = QString::fromUtf8(c.session);
         facts.waylandSetterFound = c.setterFound;
         facts.x11SetterFound = c.setterFound;
+        facts.swaySocket = c.swaySocket;
+        facts.hyprlandInstance = c.hyprlandInstance;
         EXPECT_EQ(chooseDesktopKind(facts), c.kind);
     }
 }
@@ -87,13 +100,16 @@ TEST(DesktopChoice, TheSessionTypeFallsBackOnTheDisplayVariables) {
 class RecordingDesktop : public ScreenListDesktop {
 public:
     explicit RecordingDesktop(bool single) : single_(single) {}
-    void setWallpaper(const QString& file, const DesktopScreen& screen) override {
+    QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) override {
         if (screen.name == QStringLiteral("kaputt"))
             throw SystemError(QStringLiteral("abgelehnt"));
         set << screen.name + u'=' + file;
+        co_return;
     }
     using Desktop::setWallpaper;
-    std::optional<QUrl> wallpaper(const DesktopScreen&) const override { return std::nullopt; }
+    QCoro::Task<std::optional<QUrl>> wallpaper(DesktopScreen) const override {
+        co_return std::nullopt;
+    }
     bool setsSingleScreens() const override { return single_; }
 
     QStringList set;
@@ -135,9 +151,9 @@ TEST(Desktop, SetsTheTargetsInOrderUntilOneRefuses) {
         SCOPED_TRACE(c.name);
         RecordingDesktop desktop(c.single);
         if (c.fails)
-            EXPECT_THROW(desktop.setWallpaper(QStringLiteral("/p.jpg"), c.targets), SystemError);
+            EXPECT_THROW(setOn(desktop, QStringLiteral("/p.jpg"), c.targets), SystemError);
         else
-            desktop.setWallpaper(QStringLiteral("/p.jpg"), c.targets);
+            setOn(desktop, QStringLiteral("/p.jpg"), c.targets);
         EXPECT_EQ(desktop.set, c.set);
     }
 }

@@ -62,7 +62,7 @@ TEST(GSettingsDesktop, SetsThePictureAndZoomAndReadsItBack) {
                           std::string("GSettings schema ") + family.keys.schema);
         GSettingsDesktop desktop(family.keys);
         EXPECT_FALSE(desktop.setsSingleScreens());
-        desktop.setWallpaper(file, screen);
+        setOn(desktop, file, screen);
 
         const QString uri = QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded());
         EXPECT_TRUE(uri.contains(QStringLiteral("%20")) && uri.contains(QStringLiteral("%23")));
@@ -73,7 +73,7 @@ TEST(GSettingsDesktop, SetsThePictureAndZoomAndReadsItBack) {
         }
         EXPECT_EQ(gsettingsGet(family.keys.schema, "picture-options"), QStringLiteral("'zoom'"));
 
-        const std::optional<QUrl> shown = desktop.wallpaper(screen);
+        const std::optional<QUrl> shown = shownOn(desktop, screen);
         ASSERT_TRUE(shown.has_value());
         EXPECT_EQ(shown->toLocalFile(), file);
     }
@@ -85,13 +85,13 @@ TEST(GSettingsDesktop, AMissingSchemaIsAClearFailure) {
     GSettingsDesktop desktop(missing);
     const DesktopScreen screen{QStringLiteral("DP-1"), {0, 0, 800, 600}, {800, 600}, 0};
     try {
-        desktop.setWallpaper(QStringLiteral("/tmp/a.jpg"), screen);
+        setOn(desktop, QStringLiteral("/tmp/a.jpg"), screen);
         FAIL() << "no failure";
     } catch (const NoteError& error) {
         EXPECT_EQ(error.message, QStringLiteral("Zum Setzen des Hintergrundbilds fehlt das "
                                                 "GSettings-Schema org.example.halvea.missing."));
     }
-    EXPECT_EQ(desktop.wallpaper(screen), std::nullopt);
+    EXPECT_EQ(shownOn(desktop, screen), std::nullopt);
 }
 
 } // namespace

@@ -13,11 +13,12 @@
 namespace {
 
 // What the Plasma shell offers a script: its desktops (one per screen and activity, one not
-// placed on any screen) and the screens' geometries.
+// placed on any screen), the screens' geometries and connectors, and the activities.
 const char* prelude = R"(
-function makeDesktop(screen) {
+function makeDesktop(id, screen, activity) {
     return {
-        screen: screen, wallpaperPlugin: "org.kde.color", currentConfigGroup: [], config: {},
+        id: id, screen: screen, activity: activity, wallpaperPlugin: "org.kde.color",
+        currentConfigGroup: [], config: {},
         writeConfig: function (key, value) { this.config[this.currentConfigGroup.join("/") + "/" + key] = value; },
         readConfig: function (key, fallback) {
             var k = this.currentConfigGroup.join("/") + "/" + key;
@@ -25,28 +26,57 @@ function makeDesktop(screen) {
         }
     };
 }
-var theDesktops = [makeDesktop(0), makeDesktop(1), makeDesktop(1), makeDesktop(-1)];
+var theDesktops = [makeDesktop(1, 0, "a"), makeDesktop(2, 1, "a"), makeDesktop(3, 1, "b"),
+                   makeDesktop(4, -1, "a")];
 function desktops() { return theDesktops; }
 var geometries = [{x: 0, y: 0, width: 1920, height: 1080}, {x: 1920, y: 0, width: 2560, height: 1440}];
 function screenGeometry(id) { return geometries[id]; }
+var connectors = {"DP-1": 0, "HDMI-1": 1};
+function screenForConnector(name) { return name in connectors ? connectors[name] : -1; }
+function currentActivity() { return "b"; }
+function desktopsForActivity(id) {
+    return theDesktops.filter(function (d) { return d.activity == id; });
+}
 var printed = [];
 function print(text) { printed.push(String(text)); }
 )";
 
-// org.kde.plasmashell on the test session bus, running what it receives in a JavaScript engine.
+// org.kde.plasmashell on the test session bus, running what it receives in a JavaScript engine
+// and answering failures as Plasma does.
 class FakePlasmaShell : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.PlasmaShell")
 
+public:
+    // Plasma's own refusal of every script, when set.
+    QString refusal;
+
+    // A shell as it starts; one before Plasma 5.27 knows no connectors.
+    void reset(bool connectors) {
+        engine_ = std::make_unique<QJSEngine>();
+        engine_->evaluate(QString::fromUtf8(prelude));
+        if (!connectors)
+            engine_->evaluate(QStringLiteral("screenForConnector = undefined;"));
+    }
+
+    // Runs a script of the test's own.
+    void run(const QString& script) { engine_->evaluate(script); }
+
 public Q_SLOTS:
     QString evaluateScript(const QString& script) {
-        if (!engine_) {
-            engine_ = std::make_unique<QJSEngine>();
-            engine_->evaluate(QString::fromUtf8(prelude));
+        if (!engine_)
+            reset(true);
+        if (!refusal.isEmpty()) {
+            sendErrorReply(QDBusError::Failed, refusal);
+            return {};
         }
         const QJSValue result = engine_->evaluate(script);
         if (result.isError()) {
-            sendErrorReply(QDBusError::Failed, result.toString());
+            sendErrorReply(QDBusError::Failed,
+                           QStringLiteral("Error: %1 at line %2\n\nBacktrace:\n%3")
+                               .arg(result.toString(),
+                                    result.property(QStringLiteral("lineNumber")).toString(),
+                                    result.property(QStringLiteral("stack")).toString()));
             return {};
         }
         return engine_->evaluate(QStringLiteral("printed.splice(0).join('\\n')")).toString();
@@ -87,6 +117,16 @@ protected:
         desktop = std::make_unique<PlasmaDesktop>(bus.connect());
     }
 
+    // The failure the user reads for setting the picture on the screen.
+    QString failure(const DesktopScreen& screen) {
+        try {
+            setOn(*desktop, QStringLiteral("/tmp/a.jpg"), screen);
+        } catch (const HalveaError& error) {
+            return error.errorDescription();
+        }
+        return {};
+    }
+
     PrivateBus bus;
     std::unique_ptr<FakeShellHost> host;
     std::unique_ptr<PlasmaDesktop> desktop;
@@ -95,7 +135,7 @@ protected:
 
 TEST_F(PlasmaDesktopTest, SetsTheFileOnTheDesktopsOfThatScreenOnly) {
     const QString file = QStringLiteral("/home/anna/Bilder/Herbst am See.jpg");
-    desktop->setWallpaper(file, second);
+    setOn(*desktop, file, second);
 
     const QJsonArray desktops = desktopsOf(*host);
     ASSERT_EQ(desktops.size(), 4);
@@ -114,19 +154,64 @@ TEST_F(PlasmaDesktopTest, SetsTheFileOnTheDesktopsOfThatScreenOnly) {
             EXPECT_TRUE(config.isEmpty());
         }
     }
-    EXPECT_EQ(desktop->wallpaper(second), QUrl::fromLocalFile(file));
+    EXPECT_EQ(shownOn(*desktop, second), QUrl::fromLocalFile(file));
     EXPECT_TRUE(desktop->setsSingleScreens());
 }
 
 TEST_F(PlasmaDesktopTest, FindsTheScreenByNumberWhenTheGeometryIsUnknown) {
     const DesktopScreen first{QStringLiteral("offscreen"), {}, {800, 600}, 0};
-    EXPECT_EQ(desktop->wallpaper(first), std::nullopt); // still the colour plugin
-    desktop->setWallpaper(QStringLiteral("/tmp/eins.png"), first);
+    EXPECT_EQ(shownOn(*desktop, first), std::nullopt); // still the colour plugin
+    setOn(*desktop, QStringLiteral("/tmp/eins.png"), first);
     const QJsonArray desktops = desktopsOf(*host);
     EXPECT_EQ(desktops.at(0)[QStringLiteral("config")][imageKey].toString(),
               QStringLiteral("file:///tmp/eins.png"));
     EXPECT_TRUE(desktops.at(1)[QStringLiteral("config")].toObject().isEmpty());
-    EXPECT_EQ(desktop->wallpaper(first), QUrl::fromLocalFile(QStringLiteral("/tmp/eins.png")));
+    EXPECT_EQ(shownOn(*desktop, first), QUrl::fromLocalFile(QStringLiteral("/tmp/eins.png")));
+}
+
+TEST_F(PlasmaDesktopTest, MatchesTheScreenByConnectorThenGeometryThenNumber) {
+    const QRect left(0, 0, 1920, 1080);
+    const QRect right(1920, 0, 2560, 1440);
+    struct Case {
+        const char* name;
+        bool connectors;
+        DesktopScreen screen;
+        int plasmaScreen;
+    };
+    const Case cases[] = {
+        {"the connector outweighs the geometry",
+         true,
+         {QStringLiteral("HDMI-1"), left, {1920, 1080}, 0},
+         1},
+        {"an unknown connector", true, {QStringLiteral("XWAYLAND3"), right, {2560, 1440}, 0}, 1},
+        {"a Plasma without connectors",
+         false,
+         {QStringLiteral("HDMI-1"), left, {1920, 1080}, 1},
+         0},
+        {"neither", true, {QStringLiteral("DP-7"), {}, {800, 600}, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->call([&] { host->service()->reset(c.connectors); });
+        setOn(*desktop, QStringLiteral("/tmp/bild.png"), c.screen);
+        const QJsonArray desktops = desktopsOf(*host);
+        for (const QJsonValue& value : desktops) {
+            const int screen = value[QStringLiteral("screen")].toInt();
+            EXPECT_EQ(value[QStringLiteral("config")][imageKey].toString(),
+                      screen == c.plasmaScreen ? QStringLiteral("file:///tmp/bild.png") : QString())
+                << "screen " << screen;
+        }
+    }
+}
+
+TEST_F(PlasmaDesktopTest, ReadsTheDesktopOfTheCurrentActivity) {
+    setOn(*desktop, QStringLiteral("/tmp/gesetzt.jpg"), second);
+    // Screen 1 has a desktop in activity "a" and one in "b", the current one.
+    host->call([&] {
+        host->service()->run(QStringLiteral("theDesktops[2].config[\"") + imageKey +
+                             QStringLiteral("\"] = \"file:///tmp/aktuell.jpg\";"));
+    });
+    EXPECT_EQ(shownOn(*desktop, second), QUrl::fromLocalFile(QStringLiteral("/tmp/aktuell.jpg")));
 }
 
 TEST_F(PlasmaDesktopTest, APathCannotChangeTheScript) {
@@ -138,27 +223,68 @@ TEST_F(PlasmaDesktopTest, APathCannotChangeTheScript) {
     };
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
-        desktop->setWallpaper(path, second);
+        setOn(*desktop, path, second);
         const QJsonArray desktops = desktopsOf(*host);
         ASSERT_EQ(desktops.size(), 4);
         EXPECT_TRUE(desktops.at(0)[QStringLiteral("config")].toObject().isEmpty());
         const QString image = desktops.at(1)[QStringLiteral("config")][imageKey].toString();
         EXPECT_EQ(QUrl(image).toLocalFile(), path);
-        EXPECT_EQ(desktop->wallpaper(second), QUrl::fromLocalFile(path));
+        EXPECT_EQ(shownOn(*desktop, second), QUrl::fromLocalFile(path));
     }
 }
 
 TEST_F(PlasmaDesktopTest, AScreenWithoutDesktopIsRefused) {
     const DesktopScreen unknown{QStringLiteral("DP-9"), {5000, 0, 800, 600}, {800, 600}, 7};
-    try {
-        desktop->setWallpaper(QStringLiteral("/tmp/a.jpg"), unknown);
-        FAIL() << "no failure";
-    } catch (const SystemError& error) {
-        EXPECT_TRUE(error.description.contains(
-            QStringLiteral("Kein Plasma-Schreibtisch auf diesem Bildschirm.")))
-            << error.description.toStdString();
+    EXPECT_EQ(systemErrorOf([&] { setOn(*desktop, QStringLiteral("/tmp/a.jpg"), unknown); }),
+              QStringLiteral("Kein Plasma-Schreibtisch auf diesem Bildschirm."));
+    EXPECT_EQ(shownOn(*desktop, unknown), std::nullopt);
+}
+
+TEST_F(PlasmaDesktopTest, PlasmasOwnWordsNeverReachTheUser) {
+    struct Case {
+        const char* name;
+        QString refusal;
+        QString script; // run in the shell first
+        DesktopScreen screen;
+        QString text;
+    };
+    const DesktopScreen unknown{QStringLiteral("DP-9"), {5000, 0, 800, 600}, {800, 600}, 7};
+    const Case cases[] = {
+        {"the script's own refusal",
+         {},
+         {},
+         unknown,
+         QStringLiteral("Kein Plasma-Schreibtisch auf diesem Bildschirm.")},
+        {"locked widgets",
+         QStringLiteral("Widgets are locked"),
+         {},
+         second,
+         QStringLiteral("Die Plasma-Miniprogramme sind gesperrt. Entsperre sie, damit sich das "
+                        "Hintergrundbild ändern lässt.")},
+        {"an administrator's policy",
+         QStringLiteral("Administrative policies prevent script execution"),
+         {},
+         second,
+         QStringLiteral("Eine Richtlinie des Administrators verbietet es, das Hintergrundbild "
+                        "von Plasma zu ändern.")},
+        {"a failure inside the shell",
+         {},
+         QStringLiteral("desktops = function () { throw new TypeError(\"d is undefined\"); };"),
+         second,
+         QStringLiteral("Plasma konnte das Hintergrundbild nicht setzen.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->call([&] {
+            host->service()->reset(true);
+            host->service()->refusal = c.refusal;
+            host->service()->run(c.script);
+        });
+        const QString text = failure(c.screen);
+        EXPECT_EQ(text, c.text);
+        for (const char* wrapper : {"Error:", "line", "Backtrace"})
+            EXPECT_FALSE(text.contains(QString::fromLatin1(wrapper))) << wrapper;
     }
-    EXPECT_EQ(desktop->wallpaper(unknown), std::nullopt);
 }
 
 TEST(PlasmaDesktop, WithoutThePlasmaShellTheFailureNamesIt) {
@@ -167,13 +293,13 @@ TEST(PlasmaDesktop, WithoutThePlasmaShellTheFailureNamesIt) {
     auto desktop = std::make_unique<PlasmaDesktop>(bus.connect());
     const DesktopScreen screen{QStringLiteral("DP-1"), {0, 0, 800, 600}, {800, 600}, 0};
     try {
-        desktop->setWallpaper(QStringLiteral("/tmp/a.jpg"), screen);
+        setOn(*desktop, QStringLiteral("/tmp/a.jpg"), screen);
         FAIL() << "no failure";
     } catch (const NoteError& error) {
         EXPECT_EQ(error.message, QStringLiteral("Zum Setzen des Hintergrundbilds fehlt die "
                                                 "Plasma-Shell (org.kde.plasmashell)."));
     }
-    EXPECT_EQ(desktop->wallpaper(screen), std::nullopt);
+    EXPECT_EQ(shownOn(*desktop, screen), std::nullopt);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/errors.h"
+#include "platform/desktop.h"
 #include "support/require_component.h"
+#include "support/run_task.h"
 
 #include <QByteArray>
 #include <QDBusConnection>
@@ -11,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -133,6 +137,43 @@ private:
     QDBusConnection bus_;
     QThread thread_;
     Service* service_ = nullptr;
+};
+
+// Sets the picture on the screens and waits for the layer to finish.
+inline void setOn(Desktop& desktop, const QString& file, const DesktopScreen& screen) {
+    runTask(desktop.setWallpaper(file, screen));
+}
+inline void setOn(Desktop& desktop, const QString& file, const QList<DesktopScreen>& screens) {
+    runTask(desktop.setWallpaper(file, screens));
+}
+
+// What the layer reads back for the screen.
+inline std::optional<QUrl> shownOn(const Desktop& desktop, const DesktopScreen& screen) {
+    return runTask(desktop.wallpaper(screen));
+}
+
+// The description of the SystemError a call throws.
+template <typename F> QString systemErrorOf(F&& f) {
+    try {
+        f();
+    } catch (const SystemError& error) {
+        return error.description;
+    }
+    return QStringLiteral("<no SystemError>");
+}
+
+// Counts the ticks of a 100-ms timer on the calling thread while it lives: a thread that is
+// held up counts none meanwhile.
+class TickCounter {
+public:
+    TickCounter() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { ++ticks; });
+        timer_.start(100);
+    }
+    int ticks = 0;
+
+private:
+    QTimer timer_;
 };
 
 // Readable failure messages for Qt text.

@@ -11,14 +11,28 @@
 
 namespace {
 
+// The request object the portal exports while the user has not answered.
+class FakeRequest : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+
+public Q_SLOTS:
+    void Close() {}
+};
+
 // The desktop portal's Wallpaper interface on the test session bus. It reads the picture through
-// the descriptor it is handed and answers on the request object with `code`.
+// the descriptor it is handed and, after `delayMs`, answers on the request object with `code`;
+// with `answers` off it drops the request without an answer. The request object is exported
+// until then with `exportsRequest`.
 class FakePortal : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Wallpaper")
 
 public:
     uint code = 0;
+    int delayMs = 0;
+    bool answers = true;
+    bool exportsRequest = false;
     QByteArray received;
     QVariantMap options;
 
@@ -35,8 +49,17 @@ public Q_SLOTS:
         const QString request = QStringLiteral("/org/freedesktop/portal/desktop/request/") +
                                 sender + u'/' +
                                 given.value(QStringLiteral("handle_token")).toString();
+        QDBusConnection bus = connection();
+        if (exportsRequest)
+            bus.registerObject(request, new FakeRequest, QDBusConnection::ExportAllSlots);
         // Answers after the reply, as the portal does once the desktop has done its part.
-        QTimer::singleShot(0, this, [this, request, bus = connection()] {
+        QTimer::singleShot(delayMs, this, [this, request, bus]() mutable {
+            if (QObject* exported = bus.objectRegisteredAt(request)) {
+                bus.unregisterObject(request);
+                delete exported;
+            }
+            if (!answers)
+                return;
             QDBusMessage response = QDBusMessage::createSignal(
                 request, QStringLiteral("org.freedesktop.portal.Request"),
                 QStringLiteral("Response"));
@@ -55,7 +78,7 @@ class PortalDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_COMPONENT(bus.running(), "dbus-daemon");
-        QDBusConnection client = bus.connect();
+        client = bus.connect();
         REQUIRE_COMPONENT(client.connectionCapabilities() &
                               QDBusConnection::UnixFileDescriptorPassing,
                           "file descriptor passing on D-Bus");
@@ -64,47 +87,87 @@ protected:
         writeFile(file, "picture bytes");
     }
 
+    // A portal on the bus; the desktop looks at open requests every 100 ms.
+    std::unique_ptr<PortalHost> portal() {
+        auto host =
+            std::make_unique<PortalHost>(bus, QStringLiteral("org.freedesktop.portal.Desktop"),
+                                         QStringLiteral("/org/freedesktop/portal/desktop"));
+        desktop = std::make_unique<PortalDesktop>(client, std::chrono::milliseconds(100));
+        return host;
+    }
+
+    // The failure text of setting the file; empty on success.
+    QString failure() {
+        try {
+            setOn(*desktop, file, screen);
+        } catch (const HalveaError& error) {
+            return error.errorDescription();
+        }
+        return {};
+    }
+
     PrivateBus bus;
+    QDBusConnection client{QString()};
     QTemporaryDir folder;
     QString file = folder.filePath(QStringLiteral("Anna's \"Bild\".jpg"));
     std::unique_ptr<PortalDesktop> desktop;
 };
 
 TEST_F(PortalDesktopTest, HandsThePictureOverAndWaitsForTheAnswer) {
-    PortalHost portal(bus, QStringLiteral("org.freedesktop.portal.Desktop"),
-                      QStringLiteral("/org/freedesktop/portal/desktop"));
-    ASSERT_TRUE(portal.registered);
-    EXPECT_EQ(desktop->wallpaper(screen), std::nullopt);
+    const auto host = portal();
+    ASSERT_TRUE(host->registered);
+    EXPECT_EQ(shownOn(*desktop, screen), std::nullopt);
 
-    desktop->setWallpaper(file, screen);
+    setOn(*desktop, file, screen);
 
-    EXPECT_EQ(portal.call([&] { return portal.service()->received; }), "picture bytes");
-    const QVariantMap options = portal.call([&] { return portal.service()->options; });
+    EXPECT_EQ(host->call([&] { return host->service()->received; }), "picture bytes");
+    const QVariantMap options = host->call([&] { return host->service()->options; });
     EXPECT_EQ(options.value(QStringLiteral("show-preview")), QVariant(false));
     EXPECT_EQ(options.value(QStringLiteral("set-on")), QVariant(QStringLiteral("background")));
-    EXPECT_EQ(desktop->wallpaper(screen), QUrl::fromLocalFile(file));
+    EXPECT_EQ(shownOn(*desktop, screen), QUrl::fromLocalFile(file));
     EXPECT_FALSE(desktop->setsSingleScreens());
+}
+
+TEST_F(PortalDesktopTest, APermissionGivenLateStillSetsThePictureWhileTheThreadGoesOn) {
+    const auto host = portal();
+    ASSERT_TRUE(host->registered);
+    host->call([&] {
+        host->service()->delayMs = 2000; // the user takes a while over the dialog
+        host->service()->exportsRequest = true;
+    });
+    TickCounter counter;
+    EXPECT_EQ(failure(), QString());
+    EXPECT_GE(counter.ticks, 5);
+    EXPECT_EQ(shownOn(*desktop, screen), QUrl::fromLocalFile(file));
 }
 
 TEST_F(PortalDesktopTest, ARefusalIsAFailure) {
     struct Case {
+        const char* name;
         uint code;
+        bool answers;
         bool note;
         QString text;
     };
     const QList<Case> cases = {
-        {1, true, QStringLiteral("Das Setzen des Hintergrundbilds wurde abgebrochen.")},
-        {2, false, QStringLiteral("Die Desktop-Schnittstelle hat das Hintergrundbild abgelehnt.")},
+        {"refused", 1, true, true,
+         QStringLiteral("Das Setzen des Hintergrundbilds wurde abgebrochen.")},
+        {"failed", 2, true, false,
+         QStringLiteral("Die Desktop-Schnittstelle hat das Hintergrundbild abgelehnt.")},
+        {"dropped without an answer", 0, false, false,
+         QStringLiteral("Die Desktop-Schnittstelle hat die Anfrage ohne Antwort beendet.")},
     };
-    PortalHost portal(bus, QStringLiteral("org.freedesktop.portal.Desktop"),
-                      QStringLiteral("/org/freedesktop/portal/desktop"));
-    ASSERT_TRUE(portal.registered);
+    const auto host = portal();
+    ASSERT_TRUE(host->registered);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        portal.call([&] { portal.service()->code = c.code; });
+        SCOPED_TRACE(c.name);
+        host->call([&] {
+            host->service()->code = c.code;
+            host->service()->answers = c.answers;
+        });
         QString text;
         try {
-            desktop->setWallpaper(file, screen);
+            setOn(*desktop, file, screen);
         } catch (const NoteError& error) {
             EXPECT_TRUE(c.note);
             text = error.message;
@@ -113,13 +176,13 @@ TEST_F(PortalDesktopTest, ARefusalIsAFailure) {
             text = error.description;
         }
         EXPECT_EQ(text, c.text);
-        EXPECT_EQ(desktop->wallpaper(screen), std::nullopt);
+        EXPECT_EQ(shownOn(*desktop, screen), std::nullopt);
     }
 }
 
 TEST_F(PortalDesktopTest, WithoutThePortalTheFailureNamesIt) {
     try {
-        desktop->setWallpaper(file, screen);
+        setOn(*desktop, file, screen);
         FAIL() << "no failure";
     } catch (const NoteError& error) {
         EXPECT_EQ(error.message,

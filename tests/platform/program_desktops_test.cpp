@@ -6,14 +6,17 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
-#include <functional>
+#include <csignal>
 
 namespace {
 
-// Stand-in programs on an otherwise empty PATH. Each records its argument vector to
-// <name>.calls (the count, then every argument, NUL-terminated) and then runs `body`.
+// Stand-in programs on an otherwise empty PATH, in a HOME of their own. Each records its
+// argument vector to <name>.calls (the count, then every argument, NUL-terminated) and then
+// runs `body`.
 class StandIns {
 public:
+    ~StandIns() { endLasting(); }
+
     void add(const QString& name, const QByteArray& body = {}) {
         const QString script = dir.filePath(name);
         writeFile(script, "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" >> '" + log(name).toUtf8() +
@@ -21,8 +24,18 @@ public:
         QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
     }
 
+    // A program that stays up like a wallpaper daemon. When it is ended it notes the picture
+    // it showed (its fourth argument, as swaybg's -o <output> -i <picture>) in <name>.ended.
+    void addLasting(const QString& name) {
+        add(name, "echo $$ >> \"$0.pids\"\n"
+                  "trap 'printf \"%s\\n\" \"$4\" >> \"$0.ended\"; kill $!; exit 0' TERM\n"
+                  "/bin/sleep 60 & wait");
+        lasting_ << name;
+    }
+
     QString log(const QString& name) const { return dir.filePath(name + QStringLiteral(".calls")); }
     QString path(const QString& name) const { return dir.filePath(name); }
+    QString state() const { return dir.filePath(QStringLiteral("swaybg.json")); }
 
     QList<QStringList> calls(const QString& name) const {
         QList<QStringList> result;
@@ -37,43 +50,77 @@ public:
         return result;
     }
 
-    // For programs started detached: waits until `count` calls are recorded.
-    QList<QStringList> awaitCalls(const QString& name, qsizetype count) const {
-        awaitUntil([&] { return calls(name).size() >= count; });
-        return calls(name);
-    }
-
-    // Waits until the file a detached program writes holds at least `size` bytes.
-    QByteArray awaitWritten(const QString& name, qsizetype size) const {
-        awaitUntil([&] { return readFile(path(name)).size() >= size; });
-        return readFile(path(name));
+    // The pictures the lasting program showed when it was ended, waiting until `count` are in.
+    QList<QByteArray> awaitEnded(const QString& name, qsizetype count) const {
+        const QString ended = path(name + QStringLiteral(".ended"));
+        QDeadlineTimer deadline(10000);
+        while (readFile(ended).count('\n') < count && !deadline.hasExpired())
+            QThread::msleep(20);
+        return readFile(ended).split('\n').mid(0, count);
     }
 
     QTemporaryDir dir;
 
 private:
-    static void awaitUntil(const std::function<bool()>& done) {
+    // Ends the lasting programs that are still up, those only, and waits until they have gone:
+    // one that is ending still writes into the folder.
+    void endLasting() {
+        QList<QPair<qint64, QByteArray>> up;
+        for (const QString& name : std::as_const(lasting_)) {
+            for (const QByteArray& pid :
+                 readFile(path(name + QStringLiteral(".pids"))).split('\n')) {
+                if (!pid.isEmpty())
+                    up.append({pid.toLongLong(), path(name).toUtf8()});
+            }
+        }
+        const auto running = [](const QPair<qint64, QByteArray>& program) {
+            return readFile(QStringLiteral("/proc/%1/cmdline").arg(program.first))
+                .contains(program.second);
+        };
+        for (const auto& program : std::as_const(up)) {
+            if (running(program))
+                ::kill(pid_t(program.first), SIGTERM);
+        }
         QDeadlineTimer deadline(10000);
-        while (!done() && !deadline.hasExpired())
+        while (std::any_of(up.cbegin(), up.cend(), running) && !deadline.hasExpired())
             QThread::msleep(20);
     }
 
     ScopedEnv path_{"PATH", dir.path().toUtf8()};
+    ScopedEnv home_{"HOME", dir.path().toUtf8()};
+    QStringList lasting_;
+};
+
+// A program of the test's own that runs until the object goes.
+class Running {
+public:
+    explicit Running(const QString& program) {
+        process_.setProgram(program);
+        process_.start();
+        started = process_.waitForStarted(10000);
+    }
+    ~Running() {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    bool started = false;
+
+private:
+    QProcess process_;
 };
 
 // Nothing of this name may reach a shell: quotes, a variable, a command separator.
 const QString picture = QStringLiteral("/home/anna/Bilder/Anna's \"Bild\" $HOME; rm -rf ~ `x`.jpg");
+// A path that a compositor's command language reads as it stands.
+const QString plainPicture = QStringLiteral("/home/jürgen/Bilder/4F1C0A2B-Bild_1.jpg");
 
 const DesktopScreen dp1{QStringLiteral("DP-1"), {0, 0, 1920, 1080}, {1920, 1080}, 0};
 const DesktopScreen hdmi1{QStringLiteral("HDMI-1"), {1920, 0, 2560, 1440}, {2560, 1440}, 1};
+const DesktopScreen unnamed{QString(), {0, 0, 1920, 1080}, {1920, 1080}, 0};
 
-template <typename F> QString systemErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const SystemError& error) {
-        return error.description;
-    }
-    return QStringLiteral("<no SystemError>");
+QStringList swaybgArguments(const QString& output, const QString& file) {
+    return {QStringLiteral("-o"),  output, QStringLiteral("-i"), file, QStringLiteral("-m"),
+            QStringLiteral("fill")};
 }
 
 const QByteArray xfceListing = R"(
@@ -109,7 +156,7 @@ TEST(XfceDesktop, SetsEveryLastImageOfTheMonitor) {
     StandIns programs;
     programs.add(QStringLiteral("xfconf-query"), xfceListing);
     XfceDesktop desktop;
-    desktop.setWallpaper(picture, dp1);
+    setOn(desktop, picture, dp1);
 
     const QString w0 = QStringLiteral("/backdrop/screen0/monitorDP-1/workspace0");
     const QString w1 = QStringLiteral("/backdrop/screen0/monitorDP-1/workspace1");
@@ -121,24 +168,39 @@ TEST(XfceDesktop, SetsEveryLastImageOfTheMonitor) {
     EXPECT_EQ(programs.calls(QStringLiteral("xfconf-query")), expected);
 }
 
-TEST(XfceDesktop, CreatesTheLastImageWhenTheMonitorHasNone) {
-    const QByteArray listings[] = {
-        "exit 0", // other properties only
-        // A channel without properties fails to list them.
-        "[ \"$3\" = -l ] && { echo 'Channel \"xfce4-desktop\" contains no properties' >&2; "
-        "exit 1; }; exit 0",
+TEST(XfceDesktop, CreatesTheLastImageOfEveryWorkspaceWhenTheMonitorHasNone) {
+    struct Case {
+        const char* name;
+        QByteArray script;
+        int workspaces;
     };
-    for (const QByteArray& listing : listings) {
-        SCOPED_TRACE(listing.toStdString());
+    const Case cases[] = {
+        {"other properties only", "exit 0", 1},
+        // A channel without properties fails to list them.
+        {"an empty channel",
+         "[ \"$3\" = -l ] && { echo 'Channel \"xfce4-desktop\" contains no properties' >&2; "
+         "exit 1; }; exit 0",
+         1},
+        {"three workspaces", "[ \"$2\" = xfwm4 ] && echo 3; exit 0", 3},
+        {"a count that is no number", "[ \"$2\" = xfwm4 ] && echo viele; exit 0", 1},
+        {"no window manager settings", "[ \"$2\" = xfwm4 ] && exit 1; exit 0", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         StandIns programs;
-        programs.add(QStringLiteral("xfconf-query"), listing);
+        programs.add(QStringLiteral("xfconf-query"), c.script);
         XfceDesktop desktop;
-        desktop.setWallpaper(picture, hdmi1);
-        const QString w0 = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0");
-        const QList<QStringList> expected = {xfconf({QStringLiteral("-l")}), setStyle(w0),
-                                             setImage(w0, picture)};
+        setOn(desktop, picture, hdmi1);
+        QList<QStringList> expected = {xfconf({QStringLiteral("-l")}),
+                                       {QStringLiteral("-c"), QStringLiteral("xfwm4"),
+                                        QStringLiteral("-p"),
+                                        QStringLiteral("/general/workspace_count")}};
+        for (int i = 0; i < c.workspaces; ++i) {
+            const QString w = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace%1").arg(i);
+            expected << setStyle(w) << setImage(w, picture);
+        }
         EXPECT_EQ(programs.calls(QStringLiteral("xfconf-query")), expected);
-        EXPECT_EQ(desktop.wallpaper(hdmi1), std::nullopt);
+        EXPECT_EQ(shownOn(desktop, hdmi1), std::nullopt);
     }
 }
 
@@ -149,7 +211,7 @@ TEST(XfceDesktop, OlderVersionsNumberTheMonitors) {
                  "/backdrop/screen0/monitor0/workspace0/last-image "
                  "/backdrop/screen0/monitor1/workspace0/last-image\nexit 0");
     XfceDesktop desktop;
-    desktop.setWallpaper(picture, hdmi1);
+    setOn(desktop, picture, hdmi1);
     const QString w0 = QStringLiteral("/backdrop/screen0/monitor1/workspace0");
     const QList<QStringList> expected = {xfconf({QStringLiteral("-l")}), setStyle(w0),
                                          setImage(w0, picture)};
@@ -160,7 +222,7 @@ TEST(XfceDesktop, ReadsTheFirstLastImageBack) {
     StandIns programs;
     programs.add(QStringLiteral("xfconf-query"), xfceListing);
     XfceDesktop desktop;
-    EXPECT_EQ(desktop.wallpaper(dp1),
+    EXPECT_EQ(shownOn(desktop, dp1),
               QUrl::fromLocalFile(QStringLiteral("/home/anna/alt bild.jpg")));
     EXPECT_EQ(programs.calls(QStringLiteral("xfconf-query")).last(),
               xfconf({QStringLiteral("-p"),
@@ -170,12 +232,21 @@ TEST(XfceDesktop, ReadsTheFirstLastImageBack) {
 TEST(XfceDesktop, FailuresNameWhatWentWrong) {
     StandIns programs;
     XfceDesktop desktop;
-    EXPECT_EQ(failureOf([&] { desktop.setWallpaper(picture, dp1); }),
+    EXPECT_EQ(failureOf([&] { setOn(desktop, picture, dp1); }),
               QStringLiteral("Zum Setzen des Hintergrundbilds fehlt xfconf-query."));
     programs.add(QStringLiteral("xfconf-query"),
                  "[ \"$3\" = -p ] && { printf 'Kanal gesperrt\\nmehr\\n' >&2; exit 1; }; exit 0");
-    EXPECT_EQ(systemErrorOf([&] { desktop.setWallpaper(picture, dp1); }),
+    EXPECT_EQ(systemErrorOf([&] { setOn(desktop, picture, dp1); }),
               QStringLiteral("xfconf-query: Kanal gesperrt"));
+}
+
+TEST(ExternalPrograms, AreAwaitedWhileTheThreadGoesOn) {
+    StandIns programs;
+    programs.add(QStringLiteral("feh"), "/bin/sleep 2");
+    X11Desktop desktop;
+    TickCounter counter;
+    setOn(desktop, picture, dp1);
+    EXPECT_GE(counter.ticks, 5);
 }
 
 const QByteArray swwwRunning = R"(
@@ -189,8 +260,8 @@ TEST(WlrootsDesktop, UsesSwwwWhereItsDaemonRuns) {
     StandIns programs;
     programs.add(QStringLiteral("swww"), swwwRunning);
     programs.add(QStringLiteral("swaybg"));
-    WlrootsDesktop desktop;
-    desktop.setWallpaper(picture, QList<DesktopScreen>{dp1, hdmi1});
+    WlrootsDesktop desktop(programs.state());
+    setOn(desktop, picture, QList<DesktopScreen>{dp1, hdmi1});
 
     const QStringList query{QStringLiteral("query")};
     const auto img = [](const QString& output) {
@@ -202,49 +273,194 @@ TEST(WlrootsDesktop, UsesSwwwWhereItsDaemonRuns) {
     EXPECT_EQ(programs.calls(QStringLiteral("swww")), expected);
     EXPECT_TRUE(programs.calls(QStringLiteral("swaybg")).isEmpty());
 
-    EXPECT_EQ(desktop.wallpaper(dp1),
+    EXPECT_EQ(shownOn(desktop, dp1),
               QUrl::fromLocalFile(QStringLiteral("/home/anna/alt bild.jpg")));
-    EXPECT_EQ(desktop.wallpaper(hdmi1), std::nullopt);
+    EXPECT_EQ(shownOn(desktop, hdmi1), std::nullopt);
 }
 
 TEST(WlrootsDesktop, StartsOneSwaybgPerOutputAndEndsTheOneItReplaces) {
     StandIns programs;
     programs.add(QStringLiteral("swww"), "exit 1"); // installed, daemon not running
-    // Stays up like swaybg and notes which picture it showed when it is ended. It says when it
-    // listens for the end: a signal before that would end it unnoted.
-    programs.add(QStringLiteral("swaybg"),
-                 "exec >/dev/null 2>&1\n"
-                 "trap 'printf \"%s\\n\" \"$4\" >> \"$0.ended\"; kill $!; exit 0' TERM\n"
-                 "/bin/sleep 60 & printf x >> \"$0.ready\"; wait");
-    WlrootsDesktop desktop;
+    programs.addLasting(QStringLiteral("swaybg"));
+    const QString second = QStringLiteral("/home/anna/Bilder/zwei.jpg");
+    const QString third = QStringLiteral("/home/anna/Bilder/drei.jpg");
+    {
+        WlrootsDesktop desktop(programs.state());
+        setOn(desktop, picture, dp1);
+        EXPECT_EQ(programs.calls(QStringLiteral("swaybg")),
+                  QList<QStringList>{swaybgArguments(QStringLiteral("DP-1"), picture)});
+        EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(picture));
+        EXPECT_EQ(shownOn(desktop, hdmi1), std::nullopt);
 
-    desktop.setWallpaper(picture, dp1);
-    const QStringList first{QStringLiteral("-o"), QStringLiteral("DP-1"),
-                            QStringLiteral("-i"), picture,
-                            QStringLiteral("-m"), QStringLiteral("fill")};
-    EXPECT_EQ(programs.awaitCalls(QStringLiteral("swaybg"), 1), QList<QStringList>{first});
-    ASSERT_EQ(programs.awaitWritten(QStringLiteral("swaybg.ready"), 1), "x");
-    EXPECT_EQ(desktop.wallpaper(dp1), QUrl::fromLocalFile(picture));
-    EXPECT_EQ(desktop.wallpaper(hdmi1), std::nullopt);
+        setOn(desktop, second, dp1);
+        EXPECT_EQ(programs.awaitEnded(QStringLiteral("swaybg"), 1),
+                  QList<QByteArray>{picture.toUtf8()});
+        EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(second));
+    }
+    // A later run ends the swaybg of an earlier one.
+    WlrootsDesktop later(programs.state());
+    EXPECT_EQ(shownOn(later, dp1), QUrl::fromLocalFile(second));
+    setOn(later, third, dp1);
+    EXPECT_EQ(programs.awaitEnded(QStringLiteral("swaybg"), 2),
+              (QList<QByteArray>{picture.toUtf8(), second.toUtf8()}));
+    EXPECT_EQ(programs.calls(QStringLiteral("swaybg")),
+              (QList<QStringList>{swaybgArguments(QStringLiteral("DP-1"), picture),
+                                  swaybgArguments(QStringLiteral("DP-1"), second),
+                                  swaybgArguments(QStringLiteral("DP-1"), third)}));
+    EXPECT_EQ(shownOn(later, dp1), QUrl::fromLocalFile(third));
+    EXPECT_EQ(programs.calls(QStringLiteral("swww")).size(), 8); // asked for the daemon each time
+}
 
-    const QString next = QStringLiteral("/home/anna/Bilder/zwei.jpg");
-    desktop.setWallpaper(next, dp1);
-    const QStringList second{QStringLiteral("-o"), QStringLiteral("DP-1"),
-                             QStringLiteral("-i"), next,
-                             QStringLiteral("-m"), QStringLiteral("fill")};
-    EXPECT_EQ(programs.awaitCalls(QStringLiteral("swaybg"), 2),
-              (QList<QStringList>{first, second}));
-    const QByteArray ended = picture.toUtf8() + '\n';
-    EXPECT_EQ(programs.awaitWritten(QStringLiteral("swaybg.ended"), ended.size()), ended);
-    EXPECT_EQ(desktop.wallpaper(dp1), QUrl::fromLocalFile(next));
-    EXPECT_EQ(programs.calls(QStringLiteral("swww")).size(), 5); // asked for the daemon each time
+TEST(WlrootsDesktop, ASwaybgThatEndsAtOnceIsAFailure) {
+    StandIns programs;
+    programs.addLasting(QStringLiteral("swaybg"));
+    WlrootsDesktop desktop(programs.state());
+    setOn(desktop, picture, dp1);
+
+    // Say, a picture it cannot read: it ends at once.
+    programs.add(QStringLiteral("swaybg"), "exit 1");
+    EXPECT_EQ(systemErrorOf([&] { setOn(desktop, plainPicture, dp1); }),
+              QStringLiteral("swaybg endete mit Fehlercode 1."));
+    EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(picture)) << "the first one stays";
+    EXPECT_FALSE(QFile::exists(programs.path(QStringLiteral("swaybg.ended"))));
+
+    WlrootsDesktop fresh(programs.dir.filePath(QStringLiteral("leer.json")));
+    EXPECT_THROW(setOn(fresh, plainPicture, hdmi1), SystemError);
+    EXPECT_EQ(shownOn(fresh, hdmi1), std::nullopt);
 }
 
 TEST(WlrootsDesktop, WithoutSwwwOrSwaybgTheFailureNamesThem) {
     StandIns programs;
-    WlrootsDesktop desktop;
-    EXPECT_EQ(failureOf([&] { desktop.setWallpaper(picture, dp1); }),
+    WlrootsDesktop desktop(programs.state());
+    EXPECT_EQ(failureOf([&] { setOn(desktop, picture, dp1); }),
               QStringLiteral("Zum Setzen des Hintergrundbilds fehlt swww oder swaybg."));
+}
+
+TEST(SwayDesktop, SetsTheBackgroundThroughSwayWhereThePathIsPlain) {
+    struct Case {
+        const char* name;
+        QString file;
+        DesktopScreen screen;
+        QList<QStringList> swaymsg;
+        QList<QStringList> swaybg;
+    };
+    const QList<Case> cases = {
+        {"a plain path",
+         plainPicture,
+         dp1,
+         {{QStringLiteral("output"), QStringLiteral("DP-1"), QStringLiteral("bg"), plainPicture,
+           QStringLiteral("fill")}},
+         {}},
+        {"an output without a name",
+         plainPicture,
+         unnamed,
+         {{QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg"), plainPicture,
+           QStringLiteral("fill")}},
+         {}},
+        // sway would expand it like a shell word.
+        {"a path with quotes and a variable",
+         picture,
+         dp1,
+         {},
+         {swaybgArguments(QStringLiteral("DP-1"), picture)}},
+        {"a path with a space",
+         QStringLiteral("/home/anna/Meine Bilder/a.jpg"),
+         dp1,
+         {},
+         {swaybgArguments(QStringLiteral("DP-1"),
+                          QStringLiteral("/home/anna/Meine Bilder/a.jpg"))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandIns programs;
+        programs.add(QStringLiteral("swaymsg"));
+        programs.addLasting(QStringLiteral("swaybg"));
+        SwayDesktop desktop(programs.state());
+        setOn(desktop, c.file, c.screen);
+        EXPECT_EQ(programs.calls(QStringLiteral("swaymsg")), c.swaymsg);
+        EXPECT_EQ(programs.calls(QStringLiteral("swaybg")), c.swaybg);
+        EXPECT_EQ(shownOn(desktop, c.screen), QUrl::fromLocalFile(c.file));
+        // Only the output without a name stands for all of them.
+        EXPECT_EQ(shownOn(desktop, hdmi1), c.screen.name.isEmpty()
+                                               ? std::optional<QUrl>(QUrl::fromLocalFile(c.file))
+                                               : std::nullopt);
+    }
+}
+
+TEST(SwayDesktop, ARefusalIsAFailure) {
+    StandIns programs;
+    programs.add(QStringLiteral("swaymsg"),
+                 "echo 'Error: Background file unreadable (/x.jpg).' >&2; exit 2");
+    SwayDesktop desktop(programs.state());
+    EXPECT_EQ(systemErrorOf([&] { setOn(desktop, plainPicture, dp1); }),
+              QStringLiteral("swaymsg: Error: Background file unreadable (/x.jpg)."));
+    EXPECT_EQ(shownOn(desktop, dp1), std::nullopt);
+}
+
+TEST(HyprlandDesktop, UsesHyprpaperWhereThisSessionRunsIt) {
+    StandIns programs;
+    // A signature of this test's own: another test's stand-in hyprpaper is not this session's.
+    ScopedEnv signature("HYPRLAND_INSTANCE_SIGNATURE", programs.dir.path().toUtf8());
+    programs.add(QStringLiteral("hyprctl"),
+                 "[ \"$2\" = listactive ] && { printf '%s\\n' 'HDMI-1 = /home/anna/x.jpg' "
+                 "'DP-1 = " +
+                     plainPicture.toUtf8() + "'; exit 0; }\necho ok");
+    programs.addLasting(QStringLiteral("swaybg"));
+    HyprlandDesktop desktop(programs.state());
+
+    // Without hyprpaper it goes the wlroots way.
+    setOn(desktop, plainPicture, hdmi1);
+    EXPECT_TRUE(programs.calls(QStringLiteral("hyprctl")).isEmpty());
+    EXPECT_EQ(programs.calls(QStringLiteral("swaybg")),
+              QList<QStringList>{swaybgArguments(QStringLiteral("HDMI-1"), plainPicture)});
+
+    programs.add(QStringLiteral("hyprpaper"), "trap 'kill $!; exit 0' TERM\n/bin/sleep 60 & wait");
+    Running hyprpaper(programs.path(QStringLiteral("hyprpaper")));
+    ASSERT_TRUE(hyprpaper.started);
+    setOn(desktop, plainPicture, dp1);
+    const QStringList prefix{QStringLiteral("hyprpaper")};
+    const QList<QStringList> expected = {
+        prefix + QStringList{QStringLiteral("preload"), plainPicture},
+        prefix + QStringList{QStringLiteral("wallpaper"), QStringLiteral("DP-1,") + plainPicture},
+        prefix + QStringList{QStringLiteral("unload"), QStringLiteral("unused")},
+    };
+    EXPECT_EQ(programs.calls(QStringLiteral("hyprctl")), expected);
+    EXPECT_EQ(programs.calls(QStringLiteral("swaybg")).size(), 1);
+    EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(plainPicture));
+    EXPECT_EQ(programs.calls(QStringLiteral("hyprctl")).last(),
+              (QStringList{QStringLiteral("hyprpaper"), QStringLiteral("listactive")}));
+
+    programs.add(QStringLiteral("hyprctl"), "echo 'wallpaper failed (not preloaded)'");
+    EXPECT_EQ(systemErrorOf([&] { setOn(desktop, plainPicture, dp1); }),
+              QStringLiteral("hyprpaper: wallpaper failed (not preloaded)"));
+}
+
+TEST(FileManagerDesktop, LxqtAndLxdeAreToldThePicture) {
+    struct Case {
+        FileManagerDesktop::Program program;
+        QStringList arguments;
+    };
+    const QList<Case> cases = {
+        {FileManagerDesktop::lxqt,
+         {QStringLiteral("--set-wallpaper"), picture, QStringLiteral("--wallpaper-mode=zoom")}},
+        {FileManagerDesktop::lxde,
+         {QStringLiteral("--set-wallpaper"), picture, QStringLiteral("--wallpaper-mode=crop")}},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.program.name);
+        SCOPED_TRACE(name.toStdString());
+        StandIns programs;
+        FileManagerDesktop desktop(c.program);
+        EXPECT_FALSE(desktop.setsSingleScreens());
+        EXPECT_EQ(failureOf([&] { setOn(desktop, picture, dp1); }),
+                  QStringLiteral("Zum Setzen des Hintergrundbilds fehlt ") + name + u'.');
+
+        programs.add(name);
+        EXPECT_EQ(shownOn(desktop, dp1), std::nullopt);
+        setOn(desktop, picture, QList<DesktopScreen>{dp1, hdmi1});
+        EXPECT_EQ(programs.calls(name), QList<QStringList>{c.arguments});
+        EXPECT_EQ(shownOn(desktop, hdmi1), QUrl::fromLocalFile(picture));
+    }
 }
 
 TEST(X11Desktop, SetsEveryScreenAtOnceWithFehOrXwallpaper) {
@@ -267,27 +483,62 @@ TEST(X11Desktop, SetsEveryScreenAtOnceWithFehOrXwallpaper) {
         for (const QString& name : c.installed)
             programs.add(name);
         X11Desktop desktop;
-        EXPECT_EQ(desktop.wallpaper(dp1), std::nullopt);
-        desktop.setWallpaper(picture, QList<DesktopScreen>{dp1, hdmi1});
+        EXPECT_EQ(shownOn(desktop, dp1), std::nullopt);
+        setOn(desktop, picture, QList<DesktopScreen>{dp1, hdmi1});
         EXPECT_EQ(programs.calls(c.program), QList<QStringList>{c.arguments});
         for (const QString& name : c.installed) {
             if (name != c.program) {
                 EXPECT_TRUE(programs.calls(name).isEmpty());
             }
         }
-        EXPECT_EQ(desktop.wallpaper(hdmi1), QUrl::fromLocalFile(picture));
+        EXPECT_EQ(shownOn(desktop, hdmi1), QUrl::fromLocalFile(picture));
     }
+}
+
+TEST(X11Desktop, ReadsFehsPictureFromItsScript) {
+    struct Case {
+        const char* name;
+        QByteArray fehbg;
+        std::optional<QString> shown;
+    };
+    const QList<Case> cases = {
+        {"feh 3", "#!/bin/sh\nfeh --no-fehbg --bg-fill '/home/anna/Bilder/Anna'\\''s Bild.jpg' \n",
+         QStringLiteral("/home/anna/Bilder/Anna's Bild.jpg")},
+        {"older feh, double quotes", "feh  --bg-fill \"/home/anna/a \\\"b\\\" \\$c.jpg\"\n",
+         QStringLiteral("/home/anna/a \"b\" $c.jpg")},
+        {"one picture per screen", "feh --bg-fill --image-bg black '/a/eins.jpg' '/a/zwei.jpg'\n",
+         QStringLiteral("/a/eins.jpg")},
+        {"no feh line: what was set last", "#!/bin/sh\n", std::nullopt},
+        {"an unfinished quote: what was set last", "feh --bg-fill '/a/b.jpg\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandIns programs;
+        programs.add(QStringLiteral("feh"));
+        X11Desktop desktop;
+        writeFile(QDir::home().filePath(QStringLiteral(".fehbg")), c.fehbg);
+        EXPECT_EQ(shownOn(desktop, dp1),
+                  c.shown ? std::optional<QUrl>(QUrl::fromLocalFile(*c.shown)) : std::nullopt);
+        setOn(desktop, picture, dp1); // the stand-in leaves the script as it is
+        EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(c.shown.value_or(picture)));
+    }
+    // xwallpaper notes nothing: feh's old script does not count then.
+    StandIns programs;
+    programs.add(QStringLiteral("xwallpaper"));
+    writeFile(QDir::home().filePath(QStringLiteral(".fehbg")), "feh --bg-fill '/a/alt.jpg'\n");
+    X11Desktop desktop;
+    EXPECT_EQ(shownOn(desktop, dp1), std::nullopt);
 }
 
 TEST(X11Desktop, FailuresNameWhatWentWrong) {
     StandIns programs;
     X11Desktop desktop;
-    EXPECT_EQ(failureOf([&] { desktop.setWallpaper(picture, dp1); }),
+    EXPECT_EQ(failureOf([&] { setOn(desktop, picture, dp1); }),
               QStringLiteral("Zum Setzen des Hintergrundbilds fehlt feh oder xwallpaper."));
     programs.add(QStringLiteral("feh"), "exit 2");
-    EXPECT_EQ(systemErrorOf([&] { desktop.setWallpaper(picture, dp1); }),
+    EXPECT_EQ(systemErrorOf([&] { setOn(desktop, picture, dp1); }),
               QStringLiteral("feh endete mit Fehlercode 2."));
-    EXPECT_EQ(desktop.wallpaper(dp1), std::nullopt); // a refused picture is not on the desktop
+    EXPECT_EQ(shownOn(desktop, dp1), std::nullopt); // a refused picture is not on the desktop
 }
 
 } // namespace
