@@ -24,7 +24,7 @@ using json = nlohmann::json;
 using ordered = nlohmann::ordered_json;
 
 constexpr qsizetype requestLimit = 19 * 1024 * 1024;
-constexpr qsizetype replyLimit = 108 * 1024 * 1024;
+constexpr qsizetype replyMost = 108 * 1024 * 1024;
 constexpr qsizetype keyCheckLimit = 128000;
 
 const QString unreadable = QStringLiteral("Die Bildantwort von Google lässt sich nicht lesen.");
@@ -32,6 +32,10 @@ const QString blocked = QStringLiteral("Google hat für diese Anfrage kein Bild 
                                        "Versuche eine andere Vorlage oder Beschreibung.");
 const QString noImage =
     QStringLiteral("Google hat kein fertiges Bild geliefert. Prüfe die Bildbeschreibung.");
+
+NoteError tooLarge(int) {
+    return NoteError(unreadable);
+}
 
 QString imageSize(Definition definition) {
     switch (definition) {
@@ -234,6 +238,7 @@ HttpRequest request(const QString& key, const QString& text,
     out.method = "POST";
     out.url = endpoint(prefs.googleModel());
     out.timeout = std::chrono::seconds(480);
+    out.replyLimit = ReplyLimit{replyMost, tooLarge};
     out.headers = {{"x-goog-api-key", key.toLatin1()}, {"Content-Type", "application/json"}};
     out.body = QByteArray::fromStdString(body.dump());
     if (out.body.size() >= requestLimit)
@@ -245,8 +250,8 @@ HttpRequest request(const QString& key, const QString& text,
 QByteArray imageData(const QByteArray& body, int code) {
     if (code < 200 || code > 299)
         throw NoteError(statusMessage(body, code));
-    if (body.size() > replyLimit)
-        throw NoteError(unreadable);
+    if (body.size() > replyMost)
+        throw tooLarge(code);
     const json parsed = JsonNesting::parse<json>(body);
     if (parsed.is_discarded())
         throw NoteError(unreadable);

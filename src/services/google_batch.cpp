@@ -17,6 +17,14 @@ NoteError unfit() {
     return NoteError(QStringLiteral("Die Bildvorlage passt nicht in den Sparauftrag."));
 }
 
+NoteError notFetched(int code) {
+    return NoteError(QStringLiteral("Google-Sparauftrag konnte nicht abgerufen werden (HTTP ") +
+                     QString::number(code) + QStringLiteral(")."));
+}
+
+// Submit and poll replies alike.
+constexpr ReplyLimit readLimit{GoogleBatch::replyLimit - 1, notFetched};
+
 NoteError noPicture() {
     return NoteError(QStringLiteral(
         "Google hat kein Bild für den Sparauftrag geliefert. Es wird kein Ersatzbild bestellt."));
@@ -54,8 +62,10 @@ QByteArray written(const json& value) {
 namespace GoogleBatch {
 
 HttpRequest submit(const HttpRequest& generation, const QString& day) {
-    if (!generation.url.isValid() || generation.url.host() != QLatin1String(ServiceHosts::google) ||
-        generation.body.isEmpty() || generation.body.size() >= bodyLimit)
+    // The key travels along: only over HTTPS, and only to Google.
+    if (!generation.url.isValid() || generation.url.scheme() != QLatin1String("https") ||
+        generation.url.host() != QLatin1String(ServiceHosts::google) || generation.body.isEmpty() ||
+        generation.body.size() >= bodyLimit)
         throw unfit();
     // A body that is no JSON at all is our own builder's fault and passes unchanged.
     const json request = json::parse(generation.body.cbegin(), generation.body.cend());
@@ -75,6 +85,7 @@ HttpRequest submit(const HttpRequest& generation, const QString& day) {
     address.replace(":generateContent", ":batchGenerateContent");
     wrapped.url = QUrl::fromEncoded(address, QUrl::StrictMode);
     wrapped.body = written(json{{"batch", batch}});
+    wrapped.replyLimit = readLimit;
     return wrapped;
 }
 
@@ -88,6 +99,7 @@ HttpRequest status(const QString& name, const QString& key) {
     request.url.setPath(QStringLiteral("/v1beta/") + name);
     request.headers = {{"x-goog-api-key", key.toUtf8()}};
     request.timeout = 90s;
+    request.replyLimit = readLimit;
     return request;
 }
 
@@ -97,8 +109,7 @@ json reply(const QByteArray& body, int code) {
         if (value.is_object())
             return value;
     }
-    throw NoteError(QStringLiteral("Google-Sparauftrag konnte nicht abgerufen werden (HTTP ") +
-                    QString::number(code) + QStringLiteral(")."));
+    throw notFetched(code);
 }
 
 std::optional<QByteArray> result(const json& operation) {

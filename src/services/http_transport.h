@@ -13,6 +13,16 @@
 #include <optional>
 #include <utility>
 
+// The most reply bytes the reader of a request takes, and what that reader says of a successful
+// reply with more. The sender stops reading there, so a longer reply never fills memory.
+struct ReplyLimit {
+    qint64 most = 0;
+    // The reader's failure for a 2xx reply of this status that is longer than `most`.
+    NoteError (*tooLarge)(int status) = nullptr;
+
+    bool operator==(const ReplyLimit&) const = default;
+};
+
 // One ready HTTP request as a plain value, so that builders can be compared byte for byte.
 struct HttpRequest {
     QByteArray method = "GET";
@@ -22,6 +32,8 @@ struct HttpRequest {
     QByteArray body;
     // The longest silence the sender accepts; the whole exchange may last at least 600 s.
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
+    // Set by every builder for its reader; none reads the reply whole.
+    std::optional<ReplyLimit> replyLimit;
 
     // The first header of that name, compared without regard to case.
     std::optional<QByteArray> header(const QByteArray& name) const;
@@ -30,7 +42,8 @@ struct HttpRequest {
 };
 
 // What came back over HTTP. An error status is a reply like any other; `status` is 0 when the
-// answer was not HTTP.
+// answer was not HTTP. An error reply longer than the request's limit comes without its body:
+// every reader decides such a reply by its status alone.
 struct HttpReply {
     QByteArray body;
     int status = 0;

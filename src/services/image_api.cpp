@@ -14,9 +14,14 @@ namespace {
 using json = nlohmann::json;
 using ordered = nlohmann::ordered_json;
 
-constexpr qsizetype replyLimit = 48 * 1024 * 1024;
+// A reply of 48 MiB or more is refused.
+constexpr qsizetype replyMost = 48 * 1024 * 1024 - 1;
 
 const QString unreadable = QStringLiteral("OpenAI hat kein lesbares Bild geliefert.");
+
+NoteError tooLarge(int) {
+    return NoteError(unreadable);
+}
 
 QUrl openAIUrl(const QString& path) {
     QUrl url;
@@ -90,6 +95,7 @@ HttpRequest request(const QString& key, const QString& text,
     out.url = openAIUrl(reference ? QStringLiteral("/v1/images/edits")
                                   : QStringLiteral("/v1/images/generations"));
     out.timeout = std::chrono::seconds(480);
+    out.replyLimit = ReplyLimit{replyMost, tooLarge};
     out.headers = {{"Authorization", "Bearer " + key.toLatin1()}};
 
     const bool high = prefs.highQuality;
@@ -128,8 +134,8 @@ HttpRequest request(const QString& key, const QString& text,
 QByteArray imageData(const QByteArray& body, int code) {
     if (code < 200 || code > 299)
         throw NoteError(statusMessage(code));
-    if (body.size() >= replyLimit)
-        throw NoteError(unreadable);
+    if (body.size() > replyMost)
+        throw tooLarge(code);
     const json reply = json::parse(body.constBegin(), body.constEnd(), nullptr, false);
     if (!reply.is_object())
         throw NoteError(unreadable);

@@ -32,7 +32,8 @@ std::optional<int> retryAfter(const QByteArray& value);
 
 // Performs one request on a manager of its own: no cache, no cookies, no credentials, no
 // redirect ever followed, no proxy for 127.0.0.1. Throws TransportError when no complete reply
-// arrives; an HTTP error status is a reply.
+// arrives, and the reader's failure of the request's limit as soon as a 2xx reply passes it; an
+// HTTP error status is a reply.
 QCoro::Task<HttpReply> send(HttpRequest request, SendLimits limits = {});
 
 // One planned creation as a ready request for the service that must make it: checks the guide,

@@ -15,6 +15,8 @@ namespace ImageAPI {
 namespace {
 using Kind = TransportError::Kind;
 
+constexpr qint64 readAhead = 1024 * 1024;
+
 // Qt turns an HTTP error status into a reply error too; these errors are never such a
 // translation, they mean the exchange itself broke off.
 bool brokeOff(QNetworkReply::NetworkError error) {
@@ -146,14 +148,32 @@ QCoro::Task<HttpReply> send(HttpRequest request, SendLimits limits) {
     else
         reply = manager.sendCustomRequest(outgoing, request.method,
                                           new OneShotBody(request.body, &manager));
+    // Qt reads no further ahead than this while the body is being taken, so only the reader's
+    // limit and this much are ever held.
+    reply->setReadBufferSize(readAhead);
 
-    bool timedOut = false;
-    const auto expire = [&timedOut, reply] {
+    enum class Stop { none, timedOut, tooLarge };
+    Stop stop = Stop::none;
+    const qint64 most =
+        request.replyLimit ? request.replyLimit->most : std::numeric_limits<qint64>::max() - 1;
+    QByteArray body;
+    const auto take = [&stop, &body, reply, most] {
+        if (stop != Stop::none)
+            return;
+        body += reply->read(std::min(most + 1 - body.size(), reply->bytesAvailable()));
+        if (body.size() > most) {
+            stop = Stop::tooLarge;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+
+    const auto expire = [&stop, reply] {
         // The coroutine resumes only after a queued call: a reply that finished before a limit
         // ran out may still be waiting to be taken, and it counts as arrived.
         if (reply->isFinished())
             return;
-        timedOut = true;
+        stop = Stop::timedOut;
         reply->abort();
     };
     QTimer idle;
@@ -172,11 +192,25 @@ QCoro::Task<HttpReply> send(HttpRequest request, SendLimits limits) {
     co_await qCoro(reply).waitForFinished();
     idle.stop();
     total.stop();
+    take();
 
-    if (timedOut)
+    if (stop == Stop::timedOut)
         throw TransportError(Kind::timedOut);
-    const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    HttpReply result;
+    if (status.isValid()) {
+        result.status = status.toInt();
+        if (reply->hasRawHeader("Retry-After"))
+            result.retryAfter = retryAfter(reply->rawHeader("Retry-After"));
+    }
+    if (stop == Stop::tooLarge) {
+        if (result.status >= 200 && result.status <= 299)
+            throw request.replyLimit->tooLarge(result.status);
+        // The status decides an error reply; a body this long only adds weight.
+        co_return result;
+    }
+
+    const QNetworkReply::NetworkError error = reply->error();
     // Qt prepares the body for a 307 or 308 even though the redirect is never followed, and our
     // one-shot body refuses that; the answer itself arrived whole.
     const bool keptRedirect = error == QNetworkReply::ContentReSendError && status.isValid() &&
@@ -184,13 +218,7 @@ QCoro::Task<HttpReply> send(HttpRequest request, SendLimits limits) {
     if (error != QNetworkReply::NoError && !keptRedirect && (!status.isValid() || brokeOff(error)))
         throw TransportError(kindOf(error));
 
-    HttpReply result;
-    result.body = reply->readAll();
-    if (status.isValid()) {
-        result.status = status.toInt();
-        if (reply->hasRawHeader("Retry-After"))
-            result.retryAfter = retryAfter(reply->rawHeader("Retry-After"));
-    }
+    result.body = std::move(body);
     co_return result;
 }
 

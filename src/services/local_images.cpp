@@ -5,6 +5,7 @@
 #include "model/files.h"
 #include "model/json_nesting.h"
 #include "model/photo.h"
+#include "strict_base64.h"
 
 #include <nlohmann/json.hpp>
 
@@ -50,7 +51,7 @@ QByteArray guideBytes(const ArtInput& input, const Files& files) {
     return Photo::reference(stored, Photo::fileLimit);
 }
 
-NoteError noPicture() {
+NoteError noPicture(int = 0) {
     return NoteError(QStringLiteral(
         "Draw Things hat kein Bild geliefert. Prüfe das lokale Modell und den HTTP-Server."));
 }
@@ -95,6 +96,7 @@ HttpRequest request(const ArtInput& input, const Files& files, double ratio) {
     request.headers = {{"Content-Type", "application/json"}};
     request.body = QByteArray::fromStdString(body.dump());
     request.timeout = 900s;
+    request.replyLimit = ReplyLimit{replyLimit, noPicture};
     return request;
 }
 
@@ -118,19 +120,11 @@ QByteArray parse(const QByteArray& body, int code) {
     for (const QByteArray& piece : pieces)
         if (!piece.isEmpty())
             data = piece;
-    if (data.isEmpty())
+    // Strict like the other readers: a reply with anything but padded Base64 is no picture.
+    const auto decoded = decodeStrictBase64(data);
+    if (data.isEmpty() || !decoded)
         throw noPicture();
-    QByteArray alphabet;
-    alphabet.reserve(data.size());
-    for (const char c : data)
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '+' || c == '/' || c == '=')
-            alphabet.append(c);
-    const auto decoded =
-        QByteArray::fromBase64Encoding(alphabet, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        throw noPicture();
-    return Photo::generated(decoded.decoded);
+    return Photo::generated(*decoded);
 }
 
 } // namespace LocalImages

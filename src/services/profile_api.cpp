@@ -69,7 +69,7 @@ json openAIBody(const std::string& text, const std::string& base64) {
     return body;
 }
 
-NoteError unusable() {
+NoteError unusable(int = 0) {
     return NoteError(
         QStringLiteral("Kein brauchbarer Steckbrief. Du kannst den lokalen Vorschlag bearbeiten."));
 }
@@ -204,6 +204,7 @@ HttpRequest request(const QByteArray& picture, ImageProvider service, const QStr
     request.method = "POST";
     request.url = address(service);
     request.timeout = 70s;
+    request.replyLimit = ReplyLimit{ProfileAPI::replyLimit, unusable};
     request.headers = {{"Content-Type", "application/json"}};
     json body;
     if (service == ImageProvider::google) {

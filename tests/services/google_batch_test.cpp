@@ -73,6 +73,11 @@ TEST(GoogleBatchSubmit, RefusesWhatDoesNotFitAnOrder) {
                             "x:generateContent"));
     HttpRequest noAddress = generation();
     noAddress.url = QUrl();
+    const auto at = [](const char* address) {
+        HttpRequest request = generation();
+        request.url = QUrl(QString::fromLatin1(address));
+        return request;
+    };
 
     const struct {
         const char* what;
@@ -81,6 +86,15 @@ TEST(GoogleBatchSubmit, RefusesWhatDoesNotFitAnOrder) {
         {"another host", otherHost},
         {"a host that only begins like Google's", lookalike},
         {"no address", noAddress},
+        {"plain HTTP to Google's host",
+         at("http://generativelanguage.googleapis.com/v1beta/models/x:generateContent")},
+        {"another scheme",
+         at("ftp://generativelanguage.googleapis.com/v1beta/models/x:generateContent")},
+        {"Google's host as a user name",
+         at("https://generativelanguage.googleapis.com@evil.example/v1beta/models/"
+            "x:generateContent")},
+        {"Google's host with a trailing dot",
+         at("https://generativelanguage.googleapis.com./v1beta/models/x:generateContent")},
         {"no body", generation({})},
         {"a JSON list", generation("[1,2]")},
         {"a JSON text", generation(R"("text")")},
@@ -168,12 +182,6 @@ TEST(GoogleBatchReply, ReadsOnlyAJsonObjectOfASuccessfulReply) {
                   "Google-Sparauftrag konnte nicht abgerufen werden (HTTP " +
                       std::to_string(c.code) + ").")
             << c.body.left(40).toStdString() << " " << c.code;
-}
-
-TEST(GoogleBatchReply, RefusesABodyOf110MiB) {
-    EXPECT_EQ(failureOfUtf8([] { GoogleBatch::reply(objectOfSize(GoogleBatch::replyLimit), 200); }),
-              "Google-Sparauftrag konnte nicht abgerufen werden (HTTP 200).");
-    EXPECT_NO_THROW(GoogleBatch::reply(objectOfSize(GoogleBatch::replyLimit - 1), 200));
 }
 
 TEST(GoogleBatchResult, ReadsEveryStateAndResultShape) {

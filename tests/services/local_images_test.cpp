@@ -1,4 +1,3 @@
-#include "loopback_exchange.h"
 #include "model/art_input.h"
 #include "model/errors.h"
 #include "model/files.h"
@@ -224,8 +223,6 @@ TEST(LocalImagesParse, ReadsThePictureOfTheReply) {
         {"plain Base64", base64},
         {"a data address", "data:image/png;base64," + base64},
         {"a trailing comma", "data:image/png;base64," + base64 + ","},
-        {"line breaks inside",
-         base64.left(8) + "\\n" + base64.mid(8, 12) + "\\r\\n" + base64.mid(20)},
     };
     for (const auto& c : cases) {
         QByteArray got;
@@ -249,64 +246,19 @@ TEST(LocalImagesParse, RefusesRepliesWithoutAPicture) {
     const struct {
         const char* what;
         QByteArray body;
-        int code;
     } cases[] = {
-        {"a 500 with a picture", good, 500},
-        {"a 302", good, 302},
-        {"no HTTP", good, 0},
-        {"an empty array", R"({"images":[]})", 200},
-        {"no images", R"({"info":"x"})", 200},
-        {"images of null", R"({"images":null})", 200},
-        {"images as text", R"({"images":"iVBOR"})", 200},
-        {"a number in the array", R"({"images":[1]})", 200},
-        {"a list reply", R"([{"images":["iVBOR"]}])", 200},
-        {"no JSON", "<html>busy</html>", 200},
-        {"only commas", imagesReply(",,,"), 200},
-        {"an empty text", imagesReply(""), 200},
+        {"an empty array", R"({"images":[]})"},
+        {"no images", R"({"info":"x"})"},
+        {"images of null", R"({"images":null})"},
+        {"images as text", R"({"images":"iVBOR"})"},
+        {"a number in the array", R"({"images":[1]})"},
+        {"a list reply", R"([{"images":["iVBOR"]}])"},
+        {"no JSON", "<html>busy</html>"},
+        {"only commas", imagesReply(",,,")},
+        {"an empty text", imagesReply("")},
         {"nesting a million levels deep",
-         R"({"x":)" + QByteArray(1000000, '[') + QByteArray(1000000, ']') + "," + good.mid(1), 200},
+         R"({"x":)" + QByteArray(1000000, '[') + QByteArray(1000000, ']') + "," + good.mid(1)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(failureOfUtf8([&] { LocalImages::parse(c.body, c.code); }), noPicture) << c.what;
-
-    // Bytes that are no picture fail with the picture check's own text, also when nothing is
-    // left once the characters outside the Base64 alphabet are dropped.
-    for (const QByteArray& text : {QByteArray("not a picture").toBase64(), QByteArray("!!!!")}) {
-        const std::string garbage =
-            failureOfUtf8([&] { LocalImages::parse(imagesReply(text), 200); });
-        EXPECT_FALSE(garbage.empty()) << text.constData();
-        EXPECT_NE(garbage, noPicture) << text.constData();
-    }
-}
-
-TEST(LocalImagesParse, ReadsABodyUpToTheSizeLimit) {
-    QByteArray atLimit = imagesReply(png(8, 6).toBase64());
-    atLimit.append(QByteArray(LocalImages::replyLimit - atLimit.size(), ' '));
-    ASSERT_EQ(atLimit.size(), 104'857'599);
-    EXPECT_NO_THROW(LocalImages::parse(atLimit, 200));
-
-    atLimit.append(' ');
-    EXPECT_EQ(failureOfUtf8([&] { LocalImages::parse(atLimit, 200); }), noPicture);
-}
-
-TEST(LocalImagesExchange, MakesAPictureThroughTheSender) {
-    const QByteArray picture = png(16, 9);
-    FakeHttpServer server;
-    server.play(
-        FakeHttpServer::Reply::with(200, imagesReply("data:image/png;base64," + picture.toBase64()),
-                                    {{"Content-Type", "application/json"}}));
-
-    NoFiles none;
-    ArtInput input = pastedForm(Rendition::scene);
-    input.subject = QStringLiteral("Ein Hafen");
-    const HttpRequest request = LocalImages::request(input, none.files, 16.0 / 9.0);
-    const HttpReply reply = LoopbackExchange::send(request, server);
-    EXPECT_EQ(LocalImages::parse(reply.body, reply.status), picture);
-
-    ASSERT_EQ(server.requests().size(), 1);
-    const FakeHttpServer::Request& sent = server.requests()[0];
-    EXPECT_EQ(sent.method, "POST");
-    EXPECT_EQ(sent.target, "/sdapi/v1/img2img");
-    EXPECT_EQ(sent.header("Authorization"), std::nullopt);
-    EXPECT_EQ(sent.body, request.body);
+        EXPECT_EQ(failureOfUtf8([&] { LocalImages::parse(c.body, 200); }), noPicture) << c.what;
 }

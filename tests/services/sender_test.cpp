@@ -1,53 +1,21 @@
+#include "loopback_exchange.h"
 #include "services/image_api.h"
 #include "support/fake_http_server.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QNetworkProxy>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <variant>
 
 using namespace std::chrono_literals;
+using LoopbackExchange::exchange;
+using LoopbackExchange::Outcome;
 
 namespace {
-using Outcome = std::variant<HttpReply, TransportError>;
-
-QCoro::Task<Outcome> attempt(HttpRequest request, ImageAPI::SendLimits limits) {
-    try {
-        co_return co_await ImageAPI::send(std::move(request), limits);
-    } catch (const TransportError& error) {
-        co_return error;
-    }
-}
-
-// A coroutine keeps its parameters, never a lambda's captures: hence a plain function.
-QCoro::Task<> deliver(HttpRequest request, ImageAPI::SendLimits limits, Outcome* outcome,
-                      bool* done) {
-    *outcome = co_await attempt(std::move(request), limits);
-    *done = true;
-}
-
-// Runs the event loop until `done`, at most five seconds.
-void waitFor(const bool& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    EXPECT_TRUE(done) << "the sender never finished";
-}
-
-// Sends with limits short enough for a test and waits for the outcome.
-Outcome run(HttpRequest request, ImageAPI::SendLimits limits = {.minimumTotal = 3s}) {
-    Outcome outcome = TransportError(TransportError::Kind::other);
-    bool done = false;
-    auto task = deliver(std::move(request), limits, &outcome, &done);
-    waitFor(done);
-    return outcome;
-}
 
 HttpRequest post(const QUrl& url) {
     HttpRequest request;
@@ -56,8 +24,9 @@ HttpRequest post(const QUrl& url) {
     request.headers = {{"Authorization", "Bearer sk-test-0123456789abcdef"},
                        {"Content-Type", "application/json"}};
     request.body = R"({"prompt":"a lighthouse"})";
-    // Generous for answers that come; the silent case shortens it.
-    request.timeout = 2s;
+    // Far beyond what a loaded machine needs for an answer that comes; the limit tests shorten
+    // it.
+    request.timeout = 30s;
     return request;
 }
 
@@ -66,6 +35,9 @@ const HttpReply* reply(const Outcome& outcome) {
 }
 const TransportError* failure(const Outcome& outcome) {
     return std::get_if<TransportError>(&outcome);
+}
+const NoteError* refusal(const Outcome& outcome) {
+    return std::get_if<NoteError>(&outcome);
 }
 
 TEST(Sender, ReturnsBodyAndStatusOfAnyHttpReply) {
@@ -83,7 +55,7 @@ TEST(Sender, ReturnsBodyAndStatusOfAnyHttpReply) {
     for (const auto& c : cases) {
         FakeHttpServer server;
         server.play(FakeHttpServer::Reply::with(c.status, c.body));
-        const Outcome outcome = run(post(server.url(QStringLiteral("/v1/images/edits"))));
+        const Outcome outcome = exchange(post(server.url(QStringLiteral("/v1/images/edits"))));
         ASSERT_TRUE(reply(outcome)) << c.status;
         EXPECT_EQ(*reply(outcome), (HttpReply{c.body, c.status, std::nullopt}));
     }
@@ -102,7 +74,7 @@ TEST(Sender, IsTheApplicationsTransport) {
     HttpReply out;
     bool done = false;
     auto task = viaTransport(&network, post(server.url()), &out, &done);
-    waitFor(done);
+    EXPECT_TRUE(LoopbackExchange::runUntil([&] { return done; }));
     EXPECT_EQ(out, (HttpReply{"made", 201, std::nullopt}));
 }
 
@@ -110,8 +82,8 @@ TEST(Sender, SendsTheRequestAsBuilt) {
     FakeHttpServer server;
     server.play(FakeHttpServer::Reply::with(200, "ok", {{"Set-Cookie", "session=1"}}));
     const HttpRequest request = post(server.url(QStringLiteral("/v1/images/edits")));
-    run(request);
-    run(request);
+    exchange(request);
+    exchange(request);
     ASSERT_EQ(server.requests().size(), 2);
     for (const auto& seen : server.requests()) {
         EXPECT_EQ(seen.method, "POST");
@@ -128,7 +100,7 @@ TEST(Sender, UploadsALargeBodyWhole) {
     server.play(FakeHttpServer::Reply::with(200, "ok"));
     HttpRequest request = post(server.url());
     request.body = QByteArray(8 * 1024 * 1024, 'j') + "end";
-    const Outcome outcome = run(request);
+    const Outcome outcome = exchange(request);
     ASSERT_TRUE(reply(outcome));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests()[0].header("Content-Length"),
@@ -142,8 +114,8 @@ TEST(Sender, SendsABodilessGet) {
     HttpRequest request;
     request.url = server.url(QStringLiteral("/v1beta/batches/abc"));
     request.headers = {{"x-goog-api-key", "AIzaTestKey0123456789"}};
-    request.timeout = 2s;
-    const Outcome outcome = run(request);
+    request.timeout = 30s;
+    const Outcome outcome = exchange(request);
     ASSERT_TRUE(reply(outcome));
     EXPECT_EQ(reply(outcome)->body, R"({"done":false})");
     ASSERT_EQ(server.requests().size(), 1);
@@ -157,7 +129,7 @@ TEST(Sender, KeepsTheKeyOutOfTheAddress) {
     server.play(FakeHttpServer::Reply::with(200));
     HttpRequest request = post(server.url(QStringLiteral("/v1beta/models/m:generateContent")));
     request.headers = {{"x-goog-api-key", "AIzaTestKey0123456789"}};
-    run(request);
+    exchange(request);
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests()[0].header("X-Goog-Api-Key"), "AIzaTestKey0123456789");
     EXPECT_FALSE(server.requests()[0].target.contains("AIza"));
@@ -172,7 +144,7 @@ TEST(Sender, NeverFollowsARedirect) {
         FakeHttpServer server;
         server.play(FakeHttpServer::Reply::with(
             status, "moved", {{"Location", elsewhere.url(QStringLiteral("/stolen")).toEncoded()}}));
-        const Outcome outcome = run(post(server.url()));
+        const Outcome outcome = exchange(post(server.url()));
         ASSERT_TRUE(reply(outcome));
         EXPECT_EQ(reply(outcome)->status, status);
         EXPECT_EQ(reply(outcome)->body, "moved");
@@ -194,7 +166,7 @@ TEST(Sender, KeepsRetryAfterWithinItsBounds) {
     for (const auto& c : cases) {
         FakeHttpServer server;
         server.play(FakeHttpServer::Reply::with(429, "slow down", {{c.name, c.value}}));
-        const Outcome outcome = run(post(server.url()));
+        const Outcome outcome = exchange(post(server.url()));
         ASSERT_TRUE(reply(outcome)) << c.value.constData();
         EXPECT_EQ(reply(outcome)->status, 429);
         EXPECT_EQ(reply(outcome)->retryAfter, c.expected)
@@ -255,13 +227,94 @@ TEST(Sender, FailsWhenNoCompleteReplyArrives) {
         HttpRequest request = post(server.url(QStringLiteral("/secret-path")));
         if (c.reply.mode == FakeHttpServer::Reply::Mode::silent)
             request.timeout = 300ms;
-        const Outcome outcome = run(request);
+        const Outcome outcome = exchange(request);
         ASSERT_TRUE(failure(outcome)) << c.what;
         // A request that may have reached the service is never sent a second time.
         EXPECT_EQ(server.requests().size(), 1) << c.what;
         EXPECT_EQ(server.connections(), 1) << c.what;
         EXPECT_EQ(failure(outcome)->kind, c.kind) << c.what;
         expectPlainDescription(*failure(outcome), request);
+    }
+}
+
+// What a reader says of a reply past its limit; the status shows that it is handed on.
+NoteError tooLarge(int status) {
+    return NoteError(QStringLiteral("zu gross bei ") + QString::number(status));
+}
+
+HttpRequest limited(const QUrl& url, qint64 most) {
+    HttpRequest request = post(url);
+    request.replyLimit = ReplyLimit{most, tooLarge};
+    return request;
+}
+
+TEST(Sender, TakesAReplyUpToItsLimitWhole) {
+    // Longer than what is read ahead at a time, so it comes in several pieces.
+    const qint64 most = 3 * 1024 * 1024 + 5;
+    QByteArray body(most, 'b');
+    for (qint64 at = 0; at < most; at += 4093)
+        body[at] = char('A' + at % 26);
+    FakeHttpServer server;
+    server.play(FakeHttpServer::Reply::with(200, body));
+    const Outcome outcome = exchange(limited(server.url(), most));
+    ASSERT_TRUE(reply(outcome));
+    EXPECT_EQ(reply(outcome)->status, 200);
+    EXPECT_TRUE(reply(outcome)->body == body);
+}
+
+// An endless body in all but name: the server makes it as the peer takes it.
+constexpr qint64 endless = qint64(1) << 34;
+
+// The sender hung up on a streamed body soon after its limit.
+void expectHungUp(const FakeHttpServer& server, qint64 most) {
+    ASSERT_TRUE(LoopbackExchange::runUntil([&] { return server.streamed().ended; }));
+    EXPECT_TRUE(server.streamed().cutByPeer);
+    // Whatever the pace on either side, the server could push no more than the limit and what
+    // the buffers on the way hold.
+    EXPECT_LT(server.streamed().sent, most + 64 * 1024 * 1024);
+}
+
+TEST(Sender, StopsReadingOnceASuccessfulReplyPassesItsLimit) {
+    const struct {
+        const char* what;
+        FakeHttpServer::Reply reply;
+        const char* text;
+    } cases[] = {
+        {"one byte past it", FakeHttpServer::Reply::with(200, QByteArray(1001, 'x')),
+         "zu gross bei 200"},
+        {"an endless body", FakeHttpServer::Reply::stream(203, endless), "zu gross bei 203"},
+    };
+    for (const auto& c : cases) {
+        FakeHttpServer server;
+        server.play(c.reply);
+        const Outcome outcome = exchange(limited(server.url(), 1000));
+        ASSERT_TRUE(refusal(outcome)) << c.what;
+        EXPECT_EQ(refusal(outcome)->message, QString::fromUtf8(c.text)) << c.what;
+        if (c.reply.mode == FakeHttpServer::Reply::Mode::stream)
+            expectHungUp(server, 1000);
+    }
+}
+
+TEST(Sender, AnErrorReplyPastItsLimitKeepsItsStatusWithoutTheBody) {
+    FakeHttpServer::Reply slowDown = FakeHttpServer::Reply::stream(429, endless);
+    slowDown.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "30"));
+    const struct {
+        FakeHttpServer::Reply reply;
+        HttpReply expected;
+    } cases[] = {
+        {slowDown, {{}, 429, 30}},
+        {FakeHttpServer::Reply::with(500, QByteArray(1001, 'x')), {{}, 500, std::nullopt}},
+        {FakeHttpServer::Reply::with(404, QByteArray(1000, 'x')),
+         {QByteArray(1000, 'x'), 404, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        FakeHttpServer server;
+        server.play(c.reply);
+        const Outcome outcome = exchange(limited(server.url(), 1000));
+        ASSERT_TRUE(reply(outcome)) << c.expected.status;
+        EXPECT_EQ(*reply(outcome), c.expected);
+        if (c.reply.mode == FakeHttpServer::Reply::Mode::stream)
+            expectHungUp(server, 1000);
     }
 }
 
@@ -272,30 +325,32 @@ TEST(Sender, FailsOnARefusedPort) {
         url = gone.url(QStringLiteral("/secret-path"));
     }
     const HttpRequest request = post(url);
-    const Outcome outcome = run(request);
+    const Outcome outcome = exchange(request);
     ASSERT_TRUE(failure(outcome));
     EXPECT_EQ(failure(outcome)->kind, TransportError::Kind::refused);
     expectPlainDescription(*failure(outcome), request);
 }
 
 TEST(Sender, IdleLimitCountsSilenceAndTotalLimitTheWhole) {
-    // About 600 ms in all, but never more than 20 ms without a byte.
-    const QByteArray body(30, 'x');
+    // A byte every 20 ms: the gaps stay far inside an idle limit of 500 ms, while the whole
+    // reply takes more than twice that limit.
+    const QByteArray body(60, 'x');
     {
         FakeHttpServer server;
         server.play(FakeHttpServer::Reply::trickle(200, body, 20ms));
         HttpRequest request = post(server.url());
-        request.timeout = 150ms;
-        const Outcome outcome = run(request, {.minimumTotal = 3s});
+        request.timeout = 500ms;
+        const Outcome outcome = exchange(request);
         ASSERT_TRUE(reply(outcome));
         EXPECT_EQ(reply(outcome)->body, body);
     }
     {
+        // The same trickle, but a body that would take half an hour: only a limit can end it.
         FakeHttpServer server;
-        server.play(FakeHttpServer::Reply::trickle(200, body, 20ms));
+        server.play(FakeHttpServer::Reply::trickle(200, QByteArray(100000, 'x'), 20ms));
         HttpRequest request = post(server.url());
-        request.timeout = 150ms;
-        const Outcome outcome = run(request, {.minimumTotal = 300ms});
+        request.timeout = 500ms;
+        const Outcome outcome = exchange(request, {.minimumTotal = 1s});
         ASSERT_TRUE(failure(outcome));
         EXPECT_EQ(failure(outcome)->kind, TransportError::Kind::timedOut);
     }
@@ -308,23 +363,23 @@ struct ProxyGuard {
 };
 
 TEST(Sender, AReplyThatFinishedBeforeTheLimitIsNoTimeout) {
-    // The reply completes while the GUI thread is busy past both limits; when the loop runs
-    // again it sees the finished reply first and the expired limits after it.
+    // The reply arrives whole while the GUI thread is busy past both limits; when the loop runs
+    // again it sees the finished reply first and the expired limits after it. The server hands
+    // its answer over as soon as it has the request; the limits leave ten times what a loaded
+    // machine needs for that, and the busy spell a second more for the answer to come in.
     FakeHttpServer server;
     server.play(FakeHttpServer::Reply::with(200, "whole"));
     HttpRequest request = post(server.url());
-    request.timeout = 100ms;
-    Outcome outcome = TransportError(TransportError::Kind::other);
-    bool done = false;
-    auto task = deliver(request, {.minimumTotal = 100ms}, &outcome, &done);
+    request.timeout = 500ms;
+    std::optional<Outcome> outcome;
     QElapsedTimer clock;
     clock.start();
-    while (server.requests().isEmpty() && clock.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(250);
-    waitFor(done);
-    ASSERT_TRUE(reply(outcome));
-    EXPECT_EQ(*reply(outcome), (HttpReply{"whole", 200, std::nullopt}));
+    auto task = LoopbackExchange::deliver(request, {.minimumTotal = 500ms}, &outcome);
+    ASSERT_TRUE(LoopbackExchange::runUntil([&] { return !server.requests().isEmpty(); }));
+    QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, 1500 - clock.elapsed())));
+    LoopbackExchange::waitFor(outcome);
+    ASSERT_TRUE(outcome && reply(*outcome));
+    EXPECT_EQ(*reply(*outcome), (HttpReply{"whole", 200, std::nullopt}));
 }
 
 TEST(Sender, BypassesTheProxyForTheLoopbackAddressOnly) {
@@ -336,14 +391,14 @@ TEST(Sender, BypassesTheProxyForTheLoopbackAddressOnly) {
     QNetworkProxy::setApplicationProxy(
         QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
 
-    const Outcome direct = run(post(server.url()));
+    const Outcome direct = exchange(post(server.url()));
     ASSERT_TRUE(reply(direct));
     EXPECT_EQ(reply(direct)->body, "direct");
     EXPECT_EQ(proxy.requests().size(), 0);
 
     // Any other host keeps the proxy settings; a reserved name never resolves, so only the
     // proxy can have answered.
-    const Outcome proxied = run(post(QUrl(QStringLiteral("http://halvea.invalid/edits"))));
+    const Outcome proxied = exchange(post(QUrl(QStringLiteral("http://halvea.invalid/edits"))));
     ASSERT_TRUE(reply(proxied));
     EXPECT_EQ(reply(proxied)->body, "via proxy");
     ASSERT_EQ(proxy.requests().size(), 1);

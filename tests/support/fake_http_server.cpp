@@ -4,9 +4,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
+constexpr qint64 chunk = 256 * 1024;
+
 const char* reason(int status) {
     switch (status) {
     case 200:
@@ -78,6 +81,13 @@ FakeHttpServer::Reply FakeHttpServer::Reply::trickle(int status, QByteArray body
     Reply reply = with(status, std::move(body));
     reply.mode = Mode::trickle;
     reply.interval = interval;
+    return reply;
+}
+
+FakeHttpServer::Reply FakeHttpServer::Reply::stream(int status, qint64 length) {
+    Reply reply = with(status, {}, {{"Content-Length", QByteArray::number(length)}});
+    reply.mode = Mode::stream;
+    reply.length = length;
     return reply;
 }
 
@@ -170,6 +180,8 @@ void FakeHttpServer::answer(QTcpSocket* socket) {
     switch (reply.mode) {
     case Reply::Mode::complete:
         socket->write(head(reply) + reply.body);
+        // On its way before the test next blocks its event loop.
+        socket->flush();
         socket->disconnectFromHost();
         break;
     case Reply::Mode::closeBeforeHeaders:
@@ -193,10 +205,37 @@ void FakeHttpServer::answer(QTcpSocket* socket) {
                 return;
             }
             socket->write(rest->left(1));
+            socket->flush();
             rest->remove(0, 1);
         });
         timer->start(reply.interval);
         break;
     }
+    case Reply::Mode::stream:
+        socket->write(head(reply));
+        stream(socket, reply.length);
+        break;
     }
+}
+
+void FakeHttpServer::stream(QTcpSocket* socket, qint64 length) {
+    // Filler is made as the peer takes it: an endless body costs this side no memory.
+    lastStream = Stream{};
+    const auto refill = [this, socket, length] {
+        static const QByteArray filler(chunk, ' ');
+        while (lastStream.sent < length && socket->bytesToWrite() < 4 * chunk &&
+               socket->state() == QAbstractSocket::ConnectedState) {
+            const qint64 count = std::min(chunk, length - lastStream.sent);
+            socket->write(filler.constData(), count);
+            lastStream.sent += count;
+        }
+        if (lastStream.sent == length)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, refill);
+    connect(socket, &QTcpSocket::disconnected, this, [this, length] {
+        lastStream.ended = true;
+        lastStream.cutByPeer = lastStream.sent < length;
+    });
+    refill();
 }

@@ -25,6 +25,8 @@ public:
             cutBody,            // announce the whole body, send `sentBytes` of it, then close
             silent,             // never answer, keep the connection open
             trickle,            // send the head, then the body one byte per `interval`
+            stream,             // announce `length` bytes of filler and send them as fast as
+                                // the peer takes them
         };
         Mode mode = Mode::complete;
         int status = 200;
@@ -32,6 +34,7 @@ public:
         QByteArray body;
         qsizetype sentBytes = 0;
         std::chrono::milliseconds interval{0};
+        qint64 length = 0;
 
         static Reply with(int status, QByteArray body = {},
                           QList<std::pair<QByteArray, QByteArray>> headers = {});
@@ -39,6 +42,14 @@ public:
         static Reply cutBody(int status, QByteArray body, qsizetype sentBytes);
         static Reply silent();
         static Reply trickle(int status, QByteArray body, std::chrono::milliseconds interval);
+        static Reply stream(int status, qint64 length);
+    };
+
+    // How a streamed body ended, as this side saw it.
+    struct Stream {
+        qint64 sent = 0; // bytes handed to the connection
+        bool ended = false;
+        bool cutByPeer = false; // the peer closed before the whole body was sent
     };
 
     struct Request {
@@ -63,14 +74,18 @@ public:
 
     const QList<Request>& requests() const { return received; }
     int connections() const { return accepted; }
+    // The last streamed body.
+    const Stream& streamed() const { return lastStream; }
 
 private:
     void accept();
     void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket);
+    void stream(QTcpSocket* socket, qint64 length);
 
     QTcpServer server;
     QList<Reply> script;
     QList<Request> received;
     int accepted = 0;
+    Stream lastStream;
 };
