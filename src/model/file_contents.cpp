@@ -52,6 +52,14 @@ void FileContents::write(const QString& path, const QByteArray& bytes) {
     errno = 0;
     if (file.write(bytes) != bytes.size())
         failWith(file, errno);
+    // QSaveFile keeps small writes in a buffer and commits even when writing that buffer out
+    // failed, as on a full disk, which would put an empty file in place of the old one; it also
+    // ignores a failed sync. Both are checked before the new file may replace the old.
+    errno = 0;
+    if (!file.flush())
+        failWith(file, errno);
+    if (::fsync(file.handle()) != 0)
+        failWith(file, errno);
     errno = 0;
     if (!file.commit())
         failWith(file, errno);

@@ -152,6 +152,10 @@ QImage decodeWithQt(const QByteArray& bytes, Kind kind, int edge) {
     QImage image;
     if (!reader.read(&image) || image.isNull())
         throw NoteError(unopenableText());
+    // A GIF may decode larger than its header claims, and only the claim was checked. The
+    // orientation tag may have turned the picture.
+    if (image.size() != target && image.size() != target.transposed())
+        throw NoteError(unopenableText());
     return inSRgb(std::move(image));
 }
 

@@ -56,22 +56,35 @@ qint64 openAICost(const Preferences& prefs, double ratio) {
     return units(base * factor + 0.025);
 }
 
+// No real reply counts more tokens; within it, every sum and price below stays representable.
+constexpr qint64 tokenBound = 9'000'000'000'000'000;
+
 std::optional<double> number(const json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end() || !found->is_number())
         return std::nullopt;
-    return found->get<double>();
+    const double value = found->get<double>();
+    if (!std::isfinite(value) || std::abs(value) > double(tokenBound))
+        return std::nullopt;
+    return value;
 }
 
-// A whole number as the reply writes it; a fraction or another type is none.
+// A whole number as the reply writes it; a fraction, another type or a count beyond any real
+// reply is none.
 std::optional<qint64> integer(const json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end() || !found->is_number())
         return std::nullopt;
-    if (found->is_number_integer())
-        return found->get<qint64>();
+    if (found->is_number_unsigned()) {
+        const auto value = found->get<quint64>();
+        return value <= quint64(tokenBound) ? std::optional<qint64>(qint64(value)) : std::nullopt;
+    }
+    if (found->is_number_integer()) {
+        const auto value = found->get<qint64>();
+        return value >= -tokenBound && value <= tokenBound ? std::optional(value) : std::nullopt;
+    }
     const double value = found->get<double>();
-    if (std::trunc(value) != value || std::abs(value) > 9.0e15)
+    if (std::trunc(value) != value || std::abs(value) > double(tokenBound))
         return std::nullopt;
     return static_cast<qint64>(value);
 }
@@ -146,10 +159,11 @@ std::optional<qint64> googleUsage(const json& reply, bool analysis, bool batch,
             if (modality == entry.end() || !modality->is_string() ||
                 modality->get<std::string>() != "TEXT")
                 continue;
-            text += std::max<qint64>(integer(entry, "tokenCount").value_or(0), 0);
+            // Kept within the candidates at every step, so that no count of entries overflows.
+            text = std::min(text + std::max<qint64>(integer(entry, "tokenCount").value_or(0), 0),
+                            *candidates);
         }
     }
-    text = std::min(text, *candidates);
     const TokenRates rate = rates(model);
     double usd = (rate.text * static_cast<double>(text + thoughts) +
                   rate.input * static_cast<double>(*prompt) +

@@ -3,16 +3,8 @@
 #include "controller/studio.h"
 #include "model/files.h"
 #include "model/print_qt.h"
-#include "support/fake_classifier.h"
-#include "support/fake_clock.h"
-#include "support/fake_credentials.h"
-#include "support/fake_desktop.h"
-#include "support/fake_login_item.h"
-#include "support/fake_pasteboard.h"
-#include "support/fake_random.h"
-#include "support/fake_transport.h"
+#include "support/fake_platform.h"
 #include "support/picture_fixtures.h"
-#include "support/fake_trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,18 +13,9 @@
 
 // A profile in a temporary data directory whose every way to the outside is a fake: nothing a
 // test does reaches the user's keyring, desktop, autostart folder, trash or network.
-class StudioTest : public ::testing::Test {
+class StudioTest : public ::testing::Test, protected FakePlatform {
 protected:
     QTemporaryDir temp;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<FakeRandom> random = std::make_shared<FakeRandom>();
-    std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
-    std::shared_ptr<FakePasteboard> clipboard = std::make_shared<FakePasteboard>();
-    std::shared_ptr<FakeTrash> trash = std::make_shared<FakeTrash>();
-    std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
-    std::shared_ptr<FakeCredentials> keys = std::make_shared<FakeCredentials>();
-    std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
-    std::shared_ptr<FakeClassifier> classifier = std::make_shared<FakeClassifier>();
 
     QString root() const { return temp.filePath(QStringLiteral("Brisel")); }
     QString storePath() const { return root() + QStringLiteral("/Brisel.json"); }
@@ -44,15 +27,9 @@ protected:
                      /*startEmpty=*/true);
     }
 
-    Platform platform() const {
-        return Platform{clock, random, desktop, clipboard, trash, loginItem, keys, transport,
-                        classifier};
-    }
+    Platform platform() const { return bundle(); }
 
-    std::unique_ptr<Studio> open() {
-        auto studio = std::make_unique<Studio>(files(), platform());
-        return studio;
-    }
+    std::unique_ptr<Studio> open() { return std::make_unique<Studio>(files(), platform()); }
 
     // Writes a store through the profile's own writer.
     void writeStore(const CollectionState& stored) const { files().write(stored); }

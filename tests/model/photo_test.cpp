@@ -303,6 +303,16 @@ TEST(PhotoDecode, HeicAndAvifDecodeUprightWithinTheEdge) {
     REQUIRE_COMPONENT(missing.isEmpty(),
                       "a libheif encoder for " + missing.join(u',').toStdString());
 }
+
+TEST(PhotoDecode, AGifWiderThanItsHeaderClaimsIsRefused) {
+    QByteArray gif = PictureFixtures::gif(bands(12, 8, {Qt::red, Qt::blue}));
+    ASSERT_FALSE(gif.isEmpty());
+    EXPECT_EQ(Photo::decode(gif, 400, Photo::fileLimit).size(), QSize(12, 8));
+    // A screen 2060 wide and 0 high: the reader reports the 12 x 8 frame, then decodes the
+    // whole width.
+    gif.replace(6, 4, QByteArray::fromHex("0c080000"));
+    EXPECT_EQ(failureOf([&] { Photo::decode(gif, 400, Photo::fileLimit); }), unopenable);
+}
 } // namespace
 
 namespace {

@@ -1,14 +1,7 @@
 #include "platform/login_item.h"
 
 #include "controller/studio.h"
-#include "support/fake_classifier.h"
-#include "support/fake_clock.h"
-#include "support/fake_credentials.h"
-#include "support/fake_desktop.h"
-#include "support/fake_pasteboard.h"
-#include "support/fake_random.h"
-#include "support/fake_transport.h"
-#include "support/fake_trash.h"
+#include "support/fake_platform.h"
 
 #include "model/errors.h"
 #include "platform_test_support.h"
@@ -153,12 +146,8 @@ namespace {
 TEST_F(LoginItemTest, TheSwitchRoundTripsThroughTheAutostartEntry) {
     QTemporaryDir data;
     const auto bundle = [this] {
-        Platform platform{std::make_shared<FakeClock>(), std::make_shared<FakeRandom>(),
-                          std::make_shared<FakeDesktop>(), std::make_shared<FakePasteboard>(),
-                          std::make_shared<FakeTrash>(),
-                          std::make_shared<AutostartLoginItem>(program),
-                          std::make_shared<FakeCredentials>(), std::make_shared<FakeTransport>(),
-                          std::make_shared<FakeClassifier>()};
+        Platform platform = FakePlatform().bundle();
+        platform.loginItem = std::make_shared<AutostartLoginItem>(program);
         return platform;
     };
     const QString folder = data.filePath(QStringLiteral("Brisel"));
