@@ -4,6 +4,7 @@
 #include "controller/route.h"
 #include "controller/task_handle.h"
 #include "model/art_input.h"
+#include "model/clipboard_image.h"
 #include "model/collection_state.h"
 #include "model/files.h"
 #include "model/image_credentials.h"
@@ -166,6 +167,34 @@ public:
 
     const Platform& platform() const { return platform_; }
 
+    // ---- pictures in and out: folder import, single pictures, trash -------------------
+    // Copies the supported pictures of one folder level into the collection, skipping content
+    // that the collection or the in-app trash already holds. Reports its outcome itself.
+    QCoro::Task<void> importFolder(QUrl folder);
+    // Opens a picture file as the guide of a new creation draft; reports its failure itself.
+    QCoro::Task<void> prepareFile(QUrl file);
+    // Pastes the clipboard's picture as a new draft. False when the key is not used: while
+    // busy, on another screen, or with nothing to paste while a text field is edited.
+    bool pasteImage(bool editing);
+    // Loads a clipboard picture off the GUI thread; dropped when the screen changed meanwhile.
+    QCoro::Task<void> preparePaste(ClipboardImage::Source source, Route shown);
+    // Opens the creation screen with a new draft around the guide JPEG.
+    void beginPaste(const QByteArray& bytes, const std::optional<QString>& title);
+    // Keeps the draft's picture itself in the collection.
+    void saveOriginal();
+    // Fills an empty collection with the built-in examples.
+    void useExamples();
+    // Moves a picture into the in-app trash; the notice offers the undo.
+    void removePicture(const QString& id);
+    // Puts a picture from the in-app trash back at its place; `undo` when the notice asks.
+    void restorePicture(const QString& id, bool undo);
+    // Discards a trash entry and moves its file into the desktop's trash.
+    void moveToMacTrash(const QString& id);
+
+    // Collection names as the intake needs them (the collection screens share them).
+    QString canonicalGroup(const QString& name) const;
+    void chooseCategories(const std::optional<Picture>& picture);
+
 Q_SIGNALS:
     void changed();
 
@@ -178,6 +207,10 @@ private:
     bool readOnly_ = false;
     QTimer transient_;
     std::optional<TaskHandle> slideshow_;
+
+    // ---- pictures in and out ----
+    // Shows the progress text without redrawing the status icon.
+    void setProgress(const QString& text);
 };
 
 // Holds the busy lock for one operation: taken at construction, released on every exit.

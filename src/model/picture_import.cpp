@@ -1,8 +1,11 @@
 #include "picture_import.h"
 
 #include "errors.h"
+#include "graphemes.h"
+#include "picture_trail.h"
 
 #include <QCollator>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QLocale>
 #include <QMimeDatabase>
@@ -103,4 +106,13 @@ QList<QUrl> PictureImport::folderContents(const QUrl& folder) {
     for (const QString& name : names)
         files.append(QUrl::fromLocalFile(prefix + name));
     return files;
+}
+
+QString PictureImport::importHash(const QByteArray& bytes) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toBase64());
+}
+
+QString PictureImport::title(const QString& name) {
+    return Graphemes::prefix(name.trimmed(), titleLimit);
 }
