@@ -22,6 +22,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -211,6 +212,9 @@ private:
     // ---- pictures in and out ----
     // Shows the progress text without redrawing the status icon.
     void setProgress(const QString& text);
+    // The one low-priority thread that imports a folder's files: one after the other on the
+    // same thread, so that the memory one file used serves the next.
+    QThreadPool importLane_;
 };
 
 // Holds the busy lock for one operation: taken at construction, released on every exit.

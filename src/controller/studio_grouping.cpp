@@ -2,7 +2,6 @@
 #include "model/graphemes.h"
 
 #include <QCollator>
-#include <QLocale>
 
 #include <algorithm>
 
@@ -19,9 +18,9 @@ QString Studio::canonicalGroup(const QString& name) const {
     QCollator collator;
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(ordered.begin(), ordered.end(), [&collator](const QString& a, const QString& b) {
-        return collator.compare(a, b) < 0;
-    });
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     // An existing collection keeps its own spelling.
     for (const QString& existing : std::as_const(ordered))
         if (existing.compare(trimmed, Qt::CaseInsensitive) == 0)

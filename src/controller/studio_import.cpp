@@ -14,7 +14,41 @@
 #include <QSet>
 #include <QUuid>
 
+#include <future>
+
 namespace {
+
+// Writes the picture's bytes beside the work on them when they are stored as they are: the
+// write, which waits on the disk, and the check, which decodes, then take the time of the longer.
+// A picture that fails its check loses its file again.
+class ConcurrentWrite {
+public:
+    ConcurrentWrite(const Files& profile, const QByteArray& bytes) : profile_(profile) {
+        if (Photo::storedAsIs(bytes))
+            name_ =
+                std::async(std::launch::async, [&profile, &bytes] { return profile.store(bytes); });
+    }
+    ~ConcurrentWrite() {
+        if (!name_.valid())
+            return;
+        try {
+            QFile::remove(profile_.picturesFolder() + QLatin1Char('/') + name_.get());
+        } catch (...) {
+            // Nothing was written.
+        }
+    }
+    ConcurrentWrite(const ConcurrentWrite&) = delete;
+    ConcurrentWrite& operator=(const ConcurrentWrite&) = delete;
+
+    // The stored file's name; the bytes are written now unless they already are.
+    QString finish(const QByteArray& stored) {
+        return name_.valid() ? name_.get() : profile_.store(stored);
+    }
+
+private:
+    const Files& profile_;
+    std::future<QString> name_;
+};
 
 // Reads, checks, files and stores one picture of a folder. Runs off the GUI thread and touches
 // only what it is handed. Nothing for content that is already known; throws when the file
@@ -27,6 +61,7 @@ std::optional<Picture> admit(const QUrl& file, const Files& profile, const QSet<
     // A duplicate costs one read and one hash; it is never decoded.
     if (known.contains(hash))
         return std::nullopt;
+    ConcurrentWrite write(profile, bytes);
     const QByteArray stored = Photo::generated(bytes);
 
     Picture picture;
@@ -50,13 +85,13 @@ std::optional<Picture> admit(const QUrl& file, const Files& profile, const QSet<
                                      world->category, world->ideas, false};
     }
 
-    picture.file = profile.store(stored);
+    picture.file = write.finish(stored);
     return picture;
 }
 
 QString summary(qsizetype added, qsizetype visible, qsizetype skipped) {
-    QString text = added == 1 ? QStringLiteral("1 Bild")
-                              : QString::number(added) + QStringLiteral(" Bilder");
+    QString text =
+        added == 1 ? QStringLiteral("1 Bild") : QString::number(added) + QStringLiteral(" Bilder");
     text += QStringLiteral(" lokal gespeichert.");
     if (skipped > 0)
         text += QLatin1Char(' ') + QString::number(skipped) + QStringLiteral(" übersprungen.");
@@ -107,6 +142,8 @@ QCoro::Task<void> Studio::importFolder(QUrl folder) {
             if (entry.picture.importHash)
                 known.insert(*entry.picture.importHash);
 
+    importLane_.setMaxThreadCount(1);
+    importLane_.setThreadPriority(QThread::LowPriority);
     QList<Picture> added;
     qsizetype duplicates = 0;
     qsizetype failures = 0;
@@ -120,7 +157,7 @@ QCoro::Task<void> Studio::importFolder(QUrl folder) {
         std::optional<Picture> made;
         bool failed = false;
         try {
-            auto step = inBackground(std::move(work));
+            auto step = inBackground(std::move(work), &importLane_);
             made = co_await std::move(step);
         } catch (...) {
             // Counted only; the summary does not say which file failed or why.

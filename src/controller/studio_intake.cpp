@@ -33,9 +33,9 @@ struct OpenedFile {
 bool Studio::pasteImage(bool editing) {
     if (!busy.isEmpty())
         return false;
-    const Route::Case shown = route_.kind;
-    if (shown != Route::Case::collections && shown != Route::Case::home &&
-        shown != Route::Case::add)
+    const Route shown = route_;
+    if (shown.kind != Route::Case::collections && shown.kind != Route::Case::home &&
+        shown.kind != Route::Case::add)
         return false;
 
     const QMimeData* content = platform_.pasteboard->content();
@@ -54,7 +54,7 @@ bool Studio::pasteImage(bool editing) {
     message.clear();
     setProgress(QStringLiteral("Bild wird eingefügt …"));
     // Runs on by itself; preparePaste releases the busy lock on every way out.
-    preparePaste(std::move(*source), route_);
+    preparePaste(std::move(*source), shown);
     return true;
 }
 
@@ -159,8 +159,7 @@ void Studio::saveOriginal() {
         return;
 
     const QByteArray bytes = artInput.localCopy.value_or(*artInput.guide->data());
-    const QString hash =
-        artInput.fileHash ? *artInput.fileHash : PictureImport::importHash(bytes);
+    const QString hash = artInput.fileHash ? *artInput.fileHash : PictureImport::importHash(bytes);
     const CollectionState kept = state;
 
     // The trash is not searched: keeping a deleted picture again makes it a new one.

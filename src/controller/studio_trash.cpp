@@ -126,8 +126,7 @@ void Studio::restorePicture(const QString& id, bool undo) {
     const CollectionState kept = state;
 
     dropEntries(state, id);
-    state.pictures.insert(std::clamp<qint64>(entry.index, 0, state.pictures.size()),
-                          entry.picture);
+    state.pictures.insert(std::clamp<qint64>(entry.index, 0, state.pictures.size()), entry.picture);
     // Only the undo of the deletion makes it a source again, never the trash list.
     if (entry.wasSource && undo && undoID == id && state.preferences.sourceIDs)
         state.preferences.sourceIDs->insert(id);

@@ -18,8 +18,7 @@ const QString hint =
 // A distinct small picture for each number.
 QByteArray png(int number) {
     return PictureFixtures::encoded(
-        PictureFixtures::bands(4 + number, 3, {Qt::red, QColor(number * 20 % 256, 90, 30)}),
-        "png");
+        PictureFixtures::bands(4 + number, 3, {Qt::red, QColor(number * 20 % 256, 90, 30)}), "png");
 }
 
 QStringList titles(const QList<Picture>& pictures) {
@@ -115,8 +114,8 @@ TEST_F(ImportTest, AddsNewPicturesInFolderOrderInFrontAndShowsTheFirst) {
     import();
 
     const QList<Picture>& pictures = studio->state.pictures;
-    EXPECT_EQ(titles(pictures), (QStringList{QStringLiteral("b 9"), QStringLiteral("b 10"),
-                                             QStringLiteral("alt")}));
+    EXPECT_EQ(titles(pictures),
+              (QStringList{QStringLiteral("b 9"), QStringLiteral("b 10"), QStringLiteral("alt")}));
     EXPECT_EQ(studio->state.current, pictures.first().id);
     EXPECT_EQ(studio->route().kind, Route::Case::home);
     EXPECT_EQ(studio->message, QStringLiteral("2 Bilder lokal gespeichert."));
@@ -163,7 +162,8 @@ TEST_F(ImportTest, KnownContentIsSkippedWithoutDecoding) {
     put(QStringLiteral("c aus dem Papierkorb.png"), png(3));
 
     import();
-    EXPECT_EQ(titles(studio->state.pictures), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(titles(studio->state.pictures),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(studio->message, QStringLiteral("2 Bilder lokal gespeichert. 2 übersprungen."));
     EXPECT_EQ(classifier->calls(), 2) << "a duplicate is never decoded";
     EXPECT_EQ(stored().size(), 2);
@@ -283,10 +283,16 @@ TEST_F(ImportTest, ATopicFromTheNameOrElseFromTheClassifierFilesThePicture) {
         int classified;
     };
     const Case cases[] = {
-        {"keyword in the name", QStringLiteral("Tokio bei Nacht.png"),
-         {{QStringLiteral("mountain"), 0.9}}, neon, 0},
-        {"neutral name, labels", QStringLiteral("IMG 0042.png"),
-         {{QStringLiteral("mountain"), 0.9}}, land, 1},
+        {"keyword in the name",
+         QStringLiteral("Tokio bei Nacht.png"),
+         {{QStringLiteral("mountain"), 0.9}},
+         neon,
+         0},
+        {"neutral name, labels",
+         QStringLiteral("IMG 0042.png"),
+         {{QStringLiteral("mountain"), 0.9}},
+         land,
+         1},
         {"neutral name, no labels", QStringLiteral("IMG 0043.png"), {}, std::nullopt, 1},
     };
     for (const Case& c : cases) {

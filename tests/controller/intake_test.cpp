@@ -15,8 +15,8 @@ constexpr int patience = 20000;
 const QString emptyClipboard = QStringLiteral("Kein Bild in der Zwischenablage. Kopiere ein Bild "
                                               "oder markiere mit Umschalt+Druck einen "
                                               "Bildausschnitt.");
-const QString unpastable = QStringLiteral(
-    "Dieses Bild lässt sich nicht einfügen. Kopiere einen kleineren Ausschnitt mit Umschalt+Druck.");
+const QString unpastable = QStringLiteral("Dieses Bild lässt sich nicht einfügen. Kopiere einen "
+                                          "kleineren Ausschnitt mit Umschalt+Druck.");
 
 QByteArray png(int number = 0) {
     return PictureFixtures::encoded(
@@ -49,9 +49,7 @@ protected:
         return used;
     }
 
-    void openFile(const QString& path) {
-        runTask(studio->prepareFile(QUrl::fromLocalFile(path)));
-    }
+    void openFile(const QString& path) { runTask(studio->prepareFile(QUrl::fromLocalFile(path))); }
 
     QStringList stored() const {
         return QDir(root() + QStringLiteral("/Bilder")).entryList(QDir::Files);
@@ -60,6 +58,18 @@ protected:
     void reopen(const CollectionState& stored) {
         writeStore(stored);
         studio = open();
+    }
+
+    // Goes home as soon as the loading shows its busy text, so that the loading, however
+    // fast it is, finishes on another screen.
+    void leaveWhenBusy() {
+        auto* leaving = new QObject(studio.get());
+        QObject::connect(studio.get(), &Studio::changed, leaving, [this, leaving] {
+            if (studio->busy.isEmpty())
+                return;
+            delete leaving;
+            studio->show(Route::Case::home);
+        });
     }
 };
 
@@ -83,9 +93,9 @@ TEST_F(IntakeTest, PastingOpensADraftFromEveryKindOfPicture) {
     };
     // Only where an HEVC encoder can make the fixture.
     if (heic)
-        cases.push_back({"HEIC data", Route::Case::home,
-                         [&](QMimeData& mime) { mime.setData(QStringLiteral("image/heic"), *heic); },
-                         false});
+        cases.push_back(
+            {"HEIC data", Route::Case::home,
+             [&](QMimeData& mime) { mime.setData(QStringLiteral("image/heic"), *heic); }, false});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
@@ -160,20 +170,15 @@ TEST_F(IntakeTest, PastingRefusals) {
 }
 
 TEST_F(IntakeTest, APasteFinishedAfterTheScreenChangedIsDropped) {
-    studio->show(Route::Case::add);
-    clipboard->fill().setData(QStringLiteral("image/png"), PictureFixtures::pngHeader(40, 30));
-    ASSERT_TRUE(studio->pasteImage(false));
-    studio->show(Route::Case::home);
-    QTRY_VERIFY_WITH_TIMEOUT(studio->busy.isEmpty(), patience);
-    EXPECT_TRUE(studio->problem.isEmpty()) << "not even the failure is shown";
-
-    studio->show(Route::Case::add);
-    clipboard->fill().setData(QStringLiteral("image/png"), png());
-    ASSERT_TRUE(studio->pasteImage(false));
-    studio->show(Route::Case::home);
-    QTRY_VERIFY_WITH_TIMEOUT(studio->busy.isEmpty(), patience);
-    EXPECT_EQ(studio->route().kind, Route::Case::home);
-    EXPECT_FALSE(studio->planned);
+    for (const QByteArray& bytes : {PictureFixtures::pngHeader(40, 30), png()}) {
+        studio->show(Route::Case::add);
+        clipboard->fill().setData(QStringLiteral("image/png"), bytes);
+        leaveWhenBusy();
+        EXPECT_TRUE(paste());
+        EXPECT_EQ(studio->route().kind, Route::Case::home);
+        EXPECT_TRUE(studio->problem.isEmpty()) << "not even a failure is shown";
+        EXPECT_FALSE(studio->planned);
+    }
 }
 
 TEST_F(IntakeTest, TheDraftIsNamedAfterTheFileOrNumbered) {
@@ -253,7 +258,8 @@ TEST_F(IntakeTest, OpeningAFileKeepsItsBytesAndHashForSaving) {
     }
 }
 
-TEST_F(IntakeTest, OpeningFailuresAreShownWhereverTheUserIs) {
+// A failure is shown wherever the user is now; a picture is dropped.
+TEST_F(IntakeTest, OpeningAFileAfterLeavingTheScreen) {
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -263,7 +269,9 @@ TEST_F(IntakeTest, OpeningFailuresAreShownWhereverTheUserIs) {
     const Case cases[] = {
         {"40 MiB", {}, 41'943'040, QStringLiteral("Bitte wähle eine Bilddatei bis 32 MB.")},
         {"not a picture", QByteArrayLiteral("kein Bild"), 0,
-         QStringLiteral("Kein lesbares Bild. Versuche es mit JPEG, PNG, HEIC oder WebP bis 32 MB.")},
+         QStringLiteral(
+             "Kein lesbares Bild. Versuche es mit JPEG, PNG, HEIC oder WebP bis 32 MB.")},
+        {"a picture", png(8), 0, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,9 +279,9 @@ TEST_F(IntakeTest, OpeningFailuresAreShownWhereverTheUserIs) {
         if (c.size > 0)
             QFile::resize(path, c.size);
         studio->show(Route::Case::add);
-        auto opening = studio->prepareFile(QUrl::fromLocalFile(path));
-        studio->show(Route::Case::home);
-        runTask(std::move(opening));
+        leaveWhenBusy();
+        openFile(path);
+        EXPECT_EQ(studio->route().kind, Route::Case::home);
         EXPECT_EQ(studio->problem, c.problem);
         EXPECT_TRUE(studio->busy.isEmpty());
         EXPECT_FALSE(studio->planned);

@@ -338,7 +338,8 @@ TEST_F(TrashTest, DiscardingIsRefusedForFilesThatAreStillNeeded) {
          inUse},
         {"the wallpaper of the second screen",
          [&](CollectionState&, Studio*) {
-             desktop->shown[1] = root() + QStringLiteral("/Bilder/") + uuid + QStringLiteral(".jpg");
+             desktop->shown[1] =
+                 root() + QStringLiteral("/Bilder/") + uuid + QStringLiteral(".jpg");
          },
          onDesktop},
         {"the picture last set on the desktop",
