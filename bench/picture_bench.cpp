@@ -3,7 +3,9 @@
 // orientation handling cost on top of the decoder. Then an 8000 × 8000 picture in each of JPEG,
 // PNG, WebP, HEIC and TIFF, decoded to edge 400, and Qt's own WebP reader beside ours. Every
 // benchmark reports peak_MiB, the most the heap grew during one decode.
+#include "heap_peak.h"
 #include "model/photo.h"
+#include "photo_like.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -23,93 +25,6 @@
 #include <malloc.h>
 #include <unistd.h>
 
-// Peak heap growth. This program replaces malloc and its kin, which glibc supports for a whole
-// process: Qt, libjpeg, libpng, libtiff, libwebp, libheif and libde265, threads included, all
-// allocate through them (operator new too). Each counts the usable size of its block, so `live`
-// is the heap in use and `peak` its highest level since last reset. Memory a library maps for
-// itself would not be seen; none of these decoders keeps pixels that way.
-namespace heap {
-std::atomic<qint64> live{0};
-std::atomic<qint64> peak{0};
-
-void added(void* block) {
-    if (!block)
-        return;
-    const qint64 now = live += qint64(malloc_usable_size(block));
-    qint64 high = peak.load(std::memory_order_relaxed);
-    while (now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed)) {
-    }
-}
-
-void removed(void* block) {
-    if (block)
-        live -= qint64(malloc_usable_size(block));
-}
-} // namespace heap
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* block);
-
-void* malloc(size_t size) {
-    void* block = __libc_malloc(size);
-    heap::added(block);
-    return block;
-}
-
-void* calloc(size_t count, size_t size) {
-    void* block = __libc_calloc(count, size);
-    heap::added(block);
-    return block;
-}
-
-void* realloc(void* block, size_t size) {
-    const qint64 before = block ? qint64(malloc_usable_size(block)) : 0;
-    void* moved = __libc_realloc(block, size);
-    if (moved || size == 0)
-        heap::live -= before; // the old block is gone; a failed realloc keeps it
-    heap::added(moved);
-    return moved;
-}
-
-void free(void* block) {
-    heap::removed(block);
-    __libc_free(block);
-}
-
-void* memalign(size_t alignment, size_t size) {
-    void* block = __libc_memalign(alignment, size);
-    heap::added(block);
-    return block;
-}
-
-void* aligned_alloc(size_t alignment, size_t size) {
-    return memalign(alignment, size);
-}
-
-int posix_memalign(void** out, size_t alignment, size_t size) {
-    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    void* block = memalign(alignment, size);
-    if (!block && size != 0)
-        return ENOMEM;
-    *out = block;
-    return 0;
-}
-
-void* valloc(size_t size) {
-    return memalign(size_t(sysconf(_SC_PAGESIZE)), size);
-}
-
-void* pvalloc(size_t size) {
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    return memalign(page, (size + page - 1) / page * page);
-}
-}
-
 namespace {
 // Times `decode` and reports as peak_MiB the largest heap growth of one run. A first run before
 // the timed ones loads the plugins and fills the caches that no later decode pays for again.
@@ -123,37 +38,6 @@ template <typename Decode> void measured(benchmark::State& state, Decode decode)
         largest = std::max(largest, heap::peak.load() - base);
     }
     state.counters["peak_MiB"] = double(largest) / (1024 * 1024);
-}
-
-// Something like a photo: smooth light, hard edges and a little sensor noise.
-QImage photoLike(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, height);
-    sky.setColorAt(0, QColor(60, 110, 180));
-    sky.setColorAt(0.6, QColor(230, 200, 160));
-    sky.setColorAt(1, QColor(50, 70, 40));
-    painter.fillRect(image.rect(), sky);
-    QRandomGenerator random(3);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < 300; ++i) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromHsv(int(random.bounded(360)), int(random.bounded(200)),
-                                         int(random.bounded(255)), 160));
-        painter.drawEllipse(QPointF(random.bounded(width), random.bounded(height)),
-                            20 + random.bounded(300), 20 + random.bounded(200));
-    }
-    painter.end();
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int d = int(random.bounded(7)) - 3;
-            const QRgb c = line[x];
-            line[x] = qRgb(qBound(0, qRed(c) + d, 255), qBound(0, qGreen(c) + d, 255),
-                           qBound(0, qBlue(c) + d, 255));
-        }
-    }
-    return image;
 }
 
 QByteArray encodedWithQt(const QImage& image, const char* format, int quality = -1) {

@@ -4,6 +4,7 @@
 #include "controller/route.h"
 #include "controller/task_handle.h"
 #include "model/art_input.h"
+#include "model/clipboard_image.h"
 #include "model/collection_state.h"
 #include "model/files.h"
 #include "model/image_credentials.h"
@@ -21,6 +22,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -265,6 +267,31 @@ public:
     // newest model for a mix.
     Preferences renderPrefs() const;
 
+    // ---- pictures in and out: folder import, single pictures, trash -------------------
+    // Copies the supported pictures of one folder level into the collection, skipping content
+    // that the collection or the in-app trash already holds. Reports its outcome itself.
+    QCoro::Task<void> importFolder(QUrl folder);
+    // Opens a picture file as the guide of a new creation draft; reports its failure itself.
+    QCoro::Task<void> prepareFile(QUrl file);
+    // Pastes the clipboard's picture as a new draft. False when the key is not used: while
+    // busy, on another screen, or with nothing to paste while a text field is edited.
+    bool pasteImage(bool editing);
+    // Loads a clipboard picture off the GUI thread; dropped when the screen changed meanwhile.
+    QCoro::Task<void> preparePaste(ClipboardImage::Source source, Route shown);
+    // Opens the creation screen with a new draft around the guide JPEG.
+    void beginPaste(const QByteArray& bytes, const std::optional<QString>& title);
+    // Keeps the draft's picture itself in the collection.
+    void saveOriginal();
+    // Fills an empty collection with the built-in examples.
+    void useExamples();
+    // Moves a picture into the in-app trash; the notice offers the undo.
+    void removePicture(const QString& id);
+    // Puts a picture from the in-app trash back at its place; `undo` when the notice asks.
+    void restorePicture(const QString& id, bool undo);
+    // Discards a trash entry and moves its file into the desktop's trash.
+    // The desktop is asked which pictures it shows, so this is awaited.
+    QCoro::Task<void> moveToMacTrash(QString id);
+
 Q_SIGNALS:
     void changed();
 
@@ -285,6 +312,13 @@ private:
     // Marks today as run when its change is due now, so a change of settings never changes
     // the wallpaper at once.
     void markDueDay(const QDateTime& now);
+
+    // ---- pictures in and out ----
+    // Shows the progress text without redrawing the status icon.
+    void setProgress(const QString& text);
+    // The one low-priority thread that imports a folder's files: one after the other on the
+    // same thread, so that the memory one file used serves the next.
+    QThreadPool importLane_;
 };
 
 // Holds the busy lock for one operation: taken at construction, released on every exit.

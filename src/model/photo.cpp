@@ -399,9 +399,13 @@ QByteArray Photo::reference(const QByteArray& bytes, qint64 limit) {
 
 QByteArray Photo::generated(const QByteArray& bytes) {
     decode(bytes, 24, generatedLimit);
-    if (bytes.size() <= fileLimit && (hasPngSignature(bytes) || hasJpegSignature(bytes)))
+    if (storedAsIs(bytes))
         return bytes;
     return jpegOnWhite(decode(bytes, 8192, generatedLimit), 99);
+}
+
+bool Photo::storedAsIs(const QByteArray& bytes) {
+    return bytes.size() <= fileLimit && (hasPngSignature(bytes) || hasJpegSignature(bytes));
 }
 
 QByteArray Photo::jpegOnWhite(const QImage& image, int quality) {

@@ -2,7 +2,10 @@
 #include "finder_order.h"
 
 #include "errors.h"
+#include "graphemes.h"
+#include "picture_trail.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QLocale>
 #include <QMimeDatabase>
@@ -93,4 +96,13 @@ QList<QUrl> PictureImport::folderContents(const QUrl& folder) {
     for (const QString& name : names)
         files.append(QUrl::fromLocalFile(prefix + name));
     return files;
+}
+
+QString PictureImport::importHash(const QByteArray& bytes) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toBase64());
+}
+
+QString PictureImport::title(const QString& name) {
+    return Graphemes::prefix(name.trimmed(), titleLimit);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <QUrl>
 
@@ -16,4 +18,12 @@ QStringList types();
 // The regular picture files directly inside a local folder, in file-manager order (numbers by
 // value, letter case ignored); hidden files, symbolic links and folders are left out.
 QList<QUrl> folderContents(const QUrl& folder);
+
+// What finds a picture's content again: SHA-256 of the bytes exactly as read, before any
+// re-encoding, in standard Base64 with padding (44 characters).
+QString importHash(const QByteArray& bytes);
+
+// A picture title made of a name: trimmed of white space and line breaks and cut to 60
+// characters; empty when nothing remains.
+QString title(const QString& name);
 } // namespace PictureImport

@@ -186,6 +186,8 @@ QList<SceneIdea> deck(const QString& text) {
 }
 
 QString classify(const QByteArray& bytes, const ImageClassifier& classifier) {
+    if (!classifier.hasModel())
+        return {};
     QImage image;
     try {
         image = Photo::decode(bytes, classifyEdge, Photo::fileLimit);

@@ -6,4 +6,5 @@
 class NoModelClassifier : public ImageClassifier {
 public:
     QList<ImageLabel> classify(const QImage& image) const override;
+    bool hasModel() const override { return false; }
 };

@@ -2,7 +2,7 @@
 
 #include "controller/studio.h"
 #include "model/files.h"
-#include "model/print_qt.h"
+#include "support/print_qt.h"
 #include "support/fake_platform.h"
 #include "support/picture_fixtures.h"
 

@@ -1,6 +1,6 @@
 #include "model/art_input.h"
 #include "model/scene_ideas.h"
-#include "print_qt.h"
+#include "support/print_qt.h"
 
 #include <gtest/gtest.h>
 

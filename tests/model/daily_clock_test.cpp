@@ -1,5 +1,5 @@
 #include "model/daily_clock.h"
-#include "print_qt.h"
+#include "support/print_qt.h"
 
 #include <gtest/gtest.h>
 

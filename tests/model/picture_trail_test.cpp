@@ -1,6 +1,6 @@
 #include "model/errors.h"
 #include "model/picture_trail.h"
-#include "print_qt.h"
+#include "support/print_qt.h"
 
 #include <gtest/gtest.h>
 

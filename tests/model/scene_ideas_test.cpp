@@ -1,6 +1,6 @@
 #include "model/scene_ideas.h"
 #include "model/topic.h"
-#include "print_qt.h"
+#include "support/print_qt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "model/collection_state.h"
 #include "model/random_source.h"
-#include "print_qt.h"
+#include "support/print_qt.h"
 
 #include <gtest/gtest.h>
 

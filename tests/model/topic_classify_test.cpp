@@ -1,6 +1,6 @@
 #include "model/image_classifier.h"
 #include "model/topic.h"
-#include "print_qt.h"
+#include "support/print_qt.h"
 #include "support/picture_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,10 @@ public:
         seen = image.size();
         return labels;
     }
+    bool hasModel() const override { return model; }
 
     QList<ImageLabel> labels;
+    bool model = true;
     mutable int calls = 0;
     mutable QSize seen;
 };
@@ -76,6 +78,13 @@ TEST(TopicClassify, UnreadableBytesGiveNoLabels) {
     const QByteArray cases[] = {QByteArray(), QByteArray("not a picture"), png(8, 8).left(40)};
     for (const QByteArray& bytes : cases)
         EXPECT_EQ(Topic::classify(bytes, classifier), QString());
+    EXPECT_EQ(classifier.calls, 0);
+}
+
+TEST(TopicClassify, AClassifierWithoutAModelIsNeverAsked) {
+    FixedClassifier classifier({label("street", 0.9)});
+    classifier.model = false;
+    EXPECT_EQ(Topic::classify(png(8, 8), classifier), QString());
     EXPECT_EQ(classifier.calls, 0);
 }
 } // namespace

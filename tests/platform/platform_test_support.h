@@ -2,6 +2,7 @@
 
 #include "model/errors.h"
 #include "platform/desktop.h"
+#include "support/print_qt.h"
 #include "support/require_component.h"
 #include "support/run_task.h"
 
@@ -176,7 +177,3 @@ private:
     QTimer timer_;
 };
 
-// Readable failure messages for Qt text.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << text.toStdString();
-}

@@ -1,0 +1,214 @@
+#include "controller/background.h"
+#include "controller/studio.h"
+#include "model/errors.h"
+#include "model/files.h"
+#include "model/image_classifier.h"
+#include "model/photo.h"
+#include "model/picture_import.h"
+#include "model/topic.h"
+#include "model/visual_hint.h"
+#include "platform/clock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QUuid>
+
+#include <future>
+
+namespace {
+
+// Writes the picture's bytes beside the work on them when they are stored as they are: the
+// write, which waits on the disk, and the check, which decodes, then take the time of the longer.
+// A picture that fails its check loses its file again.
+class ConcurrentWrite {
+public:
+    ConcurrentWrite(const Files& profile, const QByteArray& bytes) : profile_(profile) {
+        if (Photo::storedAsIs(bytes))
+            name_ =
+                std::async(std::launch::async, [&profile, &bytes] { return profile.store(bytes); });
+    }
+    ~ConcurrentWrite() {
+        if (!name_.valid())
+            return;
+        try {
+            QFile::remove(profile_.picturesFolder() + QLatin1Char('/') + name_.get());
+        } catch (...) {
+            // Nothing was written.
+        }
+    }
+    ConcurrentWrite(const ConcurrentWrite&) = delete;
+    ConcurrentWrite& operator=(const ConcurrentWrite&) = delete;
+
+    // The stored file's name; the bytes are written now unless they already are.
+    QString finish(const QByteArray& stored) {
+        return name_.valid() ? name_.get() : profile_.store(stored);
+    }
+
+private:
+    const Files& profile_;
+    std::future<QString> name_;
+};
+
+// Reads, checks, files and stores one picture of a folder. Runs off the GUI thread and touches
+// only what it is handed. Nothing for content that is already known; throws when the file
+// cannot be read, decoded or stored. Every decoded image is gone when it returns, so memory
+// does not grow with the folder.
+std::optional<Picture> admit(const QUrl& file, const Files& profile, const QSet<QString>& known,
+                             const ImageClassifier& classifier, double date) {
+    const QByteArray bytes = Photo::fileData(file);
+    const QString hash = PictureImport::importHash(bytes);
+    // A duplicate costs one read and one hash; it is never decoded.
+    if (known.contains(hash))
+        return std::nullopt;
+    ConcurrentWrite write(profile, bytes);
+    const QByteArray stored = Photo::generated(bytes);
+
+    Picture picture;
+    picture.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    picture.title = PictureImport::title(QFileInfo(file.toLocalFile()).completeBaseName());
+    if (picture.title.isEmpty())
+        picture.title = QStringLiteral("Bild");
+    picture.credit = QStringLiteral("Eigene Datei");
+    picture.group = QStringLiteral("Eigene");
+    picture.type = Picture::Origin::original;
+    picture.date = date;
+    picture.importHash = hash;
+
+    // The name says it more surely than the picture; the classifier only runs without a match.
+    std::optional<Topic::World> world = Topic::world(picture.title);
+    if (!world)
+        world = Topic::world(Topic::classify(stored, classifier));
+    if (world) {
+        picture.group = world->category;
+        picture.profile = Bildprofil{world->notes + QLatin1Char(' ') + VisualHint::make(stored),
+                                     world->category, world->ideas, false};
+    }
+
+    picture.file = write.finish(stored);
+    return picture;
+}
+
+QString summary(qsizetype added, qsizetype visible, qsizetype skipped) {
+    QString text =
+        added == 1 ? QStringLiteral("1 Bild") : QString::number(added) + QStringLiteral(" Bilder");
+    text += QStringLiteral(" lokal gespeichert.");
+    if (skipped > 0)
+        text += QLatin1Char(' ') + QString::number(skipped) + QStringLiteral(" übersprungen.");
+    if (visible < added)
+        text += QStringLiteral(" Wähle «Alle» in den Sammlungen, um alle neuen Bilder zu sehen.");
+    return text;
+}
+
+} // namespace
+
+void Studio::setProgress(const QString& text) {
+    busy = text;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> Studio::importFolder(QUrl folder) {
+    if (!busy.isEmpty() || readOnly_)
+        co_return;
+    QPointer<Studio> self(this);
+    problem.clear();
+    message.clear();
+    BusyGuard busyLock(*this, QStringLiteral("Ordner wird gelesen …"));
+
+    QList<QUrl> list;
+    try {
+        auto listing = inBackground([folder] { return PictureImport::folderContents(folder); });
+        list = co_await std::move(listing);
+    } catch (...) {
+        if (self)
+            report(std::current_exception());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (list.isEmpty()) {
+        report(NoteError(QStringLiteral("In diesem Ordner sind keine unterstützten Bilder. "
+                                        "Unterordner werden ausgelassen.")));
+        co_return;
+    }
+
+    // The trash counts too: a picture that was deleted comes back by restoring it.
+    QSet<QString> known;
+    for (const Picture& picture : std::as_const(state.pictures))
+        if (picture.importHash)
+            known.insert(*picture.importHash);
+    if (state.removed)
+        for (const RemovedPicture& entry : std::as_const(*state.removed))
+            if (entry.picture.importHash)
+                known.insert(*entry.picture.importHash);
+
+    importLane_.setMaxThreadCount(1);
+    importLane_.setThreadPriority(QThread::LowPriority);
+    QList<Picture> added;
+    qsizetype duplicates = 0;
+    qsizetype failures = 0;
+    // One file after the other: the next starts only once the last result is applied.
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        setProgress(QStringLiteral("Bild %1 von %2 …").arg(i + 1).arg(list.size()));
+        auto work = [file = list.at(i), profile = files, known, classifier = platform_.classifier,
+                     date = referenceSeconds(platform_.clock->now())] {
+            return admit(file, profile, known, *classifier, date);
+        };
+        std::optional<Picture> made;
+        bool failed = false;
+        try {
+            auto step = inBackground(std::move(work), &importLane_);
+            made = co_await std::move(step);
+        } catch (...) {
+            // Counted only; the summary does not say which file failed or why.
+            failed = true;
+        }
+        if (!self)
+            co_return;
+        if (failed) {
+            ++failures;
+        } else if (!made) {
+            ++duplicates;
+        } else {
+            known.insert(*made->importHash);
+            added.append(std::move(*made));
+        }
+    }
+
+    if (added.isEmpty()) {
+        if (failures > 0)
+            report(NoteError(QStringLiteral("Keine neuen Bilder. ") + QString::number(failures) +
+                             QStringLiteral(" Dateien liessen sich nicht öffnen. Maximal 32 MB "
+                                            "pro Bild.")));
+        else
+            notice(QStringLiteral("Diese Bilder sind bereits in Halvea."));
+        co_return;
+    }
+
+    const CollectionState kept = state;
+    const bool wasEmpty = state.pictures.isEmpty();
+    qsizetype visible = 0;
+    std::optional<Picture> firstVisible;
+    for (const Picture& picture : std::as_const(added)) {
+        if (!state.inSelection(picture))
+            continue;
+        if (!firstVisible)
+            firstVisible = picture;
+        ++visible;
+    }
+    state.pictures = added + state.pictures;
+    if (firstVisible)
+        state.visit(*firstVisible);
+    else if (wasEmpty)
+        state.visit(added.first());
+
+    if (!save()) {
+        // save() has shown why; the written files must not outlive the failed import.
+        state = kept;
+        for (const Picture& picture : std::as_const(added))
+            QFile::remove(files.url(picture));
+        co_return;
+    }
+    show(Route::Case::home);
+    notice(summary(added.size(), visible, duplicates + failures));
+}

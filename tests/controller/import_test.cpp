@@ -1,0 +1,358 @@
+#include "model/picture_import.h"
+#include "model/topic.h"
+#include "model/visual_hint.h"
+#include "studio_fixture.h"
+#include "support/picture_fixtures.h"
+#include "support/run_task.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+const QString nothingToImport = QStringLiteral(
+    "In diesem Ordner sind keine unterstützten Bilder. Unterordner werden ausgelassen.");
+const QString allKnown = QStringLiteral("Diese Bilder sind bereits in Halvea.");
+const QString hint =
+    QStringLiteral(" Wähle «Alle» in den Sammlungen, um alle neuen Bilder zu sehen.");
+
+// A distinct small picture for each number.
+QByteArray png(int number) {
+    return PictureFixtures::encoded(
+        PictureFixtures::bands(4 + number, 3, {Qt::red, QColor(number * 20 % 256, 90, 30)}), "png");
+}
+
+QStringList titles(const QList<Picture>& pictures) {
+    QStringList list;
+    for (const Picture& picture : pictures)
+        list.append(picture.title);
+    return list;
+}
+
+} // namespace
+
+class ImportTest : public OpenedStudioTest {
+protected:
+    std::unique_ptr<QTemporaryDir> folder = std::make_unique<QTemporaryDir>();
+
+    void put(const QString& name, const QByteArray& bytes) {
+        QFile file(folder->filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    void import() { runTask(studio->importFolder(QUrl::fromLocalFile(folder->path()))); }
+
+    // The files in the profile's pictures folder.
+    QStringList stored() const {
+        return QDir(root() + QStringLiteral("/Bilder")).entryList(QDir::Files);
+    }
+
+    // An empty folder to import and an empty profile, with the classifier given.
+    void fresh(QList<ImageLabel> labels = {}) {
+        folder = std::make_unique<QTemporaryDir>();
+        QDir(root()).removeRecursively();
+        classifier = std::make_shared<FakeClassifier>(std::move(labels));
+        studio = open();
+    }
+
+    // Reopens the profile on a stored collection.
+    void reopen(const CollectionState& stored) {
+        writeStore(stored);
+        studio = open();
+    }
+};
+
+TEST_F(ImportTest, AFolderWithoutPicturesChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(QTemporaryDir&)> fill;
+    };
+    const Case cases[] = {
+        {"empty", [](QTemporaryDir&) {}},
+        {"sub-folders only",
+         [](QTemporaryDir& dir) {
+             QDir(dir.path()).mkdir(QStringLiteral("Ferien"));
+             QDir(dir.path()).mkdir(QStringLiteral("Ordner.jpg"));
+         }},
+        {"unsupported files only",
+         [](QTemporaryDir& dir) {
+             QFile text(dir.filePath(QStringLiteral("liste.txt")));
+             ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+             QFile hidden(dir.filePath(QStringLiteral(".versteckt.png")));
+             ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+             hidden.write(png(1));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        c.fill(dir);
+        runTask(studio->importFolder(QUrl::fromLocalFile(dir.path())));
+        EXPECT_EQ(studio->problem, nothingToImport);
+        EXPECT_TRUE(studio->state.pictures.isEmpty());
+        EXPECT_TRUE(studio->busy.isEmpty());
+        EXPECT_TRUE(storeBytes().isEmpty()) << "nothing is saved";
+    }
+}
+
+TEST_F(ImportTest, AFolderThatCannotBeListedReportsWhy) {
+    runTask(studio->importFolder(QUrl(QStringLiteral("smb://server/fotos"))));
+    EXPECT_EQ(studio->problem, QStringLiteral("Wähle einen lokalen Ordner."));
+    EXPECT_TRUE(studio->busy.isEmpty());
+}
+
+TEST_F(ImportTest, AddsNewPicturesInFolderOrderInFrontAndShowsTheFirst) {
+    CollectionState before = CollectionState::empty();
+    before.pictures = {picture(QStringLiteral("alt"))};
+    before.current = QStringLiteral("alt");
+    reopen(before);
+    put(QStringLiteral("b 10.png"), png(1));
+    put(QStringLiteral("b 9.png"), png(2));
+    studio->show(Route::Case::add);
+    clock->set(QDateTime(QDate(2026, 5, 1), QTime(8, 0), QTimeZone::utc()));
+
+    import();
+
+    const QList<Picture>& pictures = studio->state.pictures;
+    EXPECT_EQ(titles(pictures),
+              (QStringList{QStringLiteral("b 9"), QStringLiteral("b 10"), QStringLiteral("alt")}));
+    EXPECT_EQ(studio->state.current, pictures.first().id);
+    EXPECT_EQ(studio->route().kind, Route::Case::home);
+    EXPECT_EQ(studio->message, QStringLiteral("2 Bilder lokal gespeichert."));
+    EXPECT_EQ(files().read(), studio->state) << "saved once at the end";
+
+    const Picture& first = pictures.first();
+    EXPECT_EQ(first.credit, QStringLiteral("Eigene Datei"));
+    EXPECT_EQ(first.group, QStringLiteral("Eigene"));
+    EXPECT_EQ(first.type, Picture::Origin::original);
+    EXPECT_TRUE(first.rotate);
+    EXPECT_FALSE(first.loved);
+    EXPECT_EQ(first.date, referenceSeconds(clock->now()));
+    EXPECT_EQ(first.importHash, PictureImport::importHash(png(2)));
+    EXPECT_EQ(first.profile, std::nullopt);
+    EXPECT_EQ(QUuid::fromString(first.id).toString(QUuid::WithoutBraces).toUpper(), first.id);
+    QFile file(files().url(first));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), png(2)) << "a PNG is stored as it is";
+}
+
+TEST_F(ImportTest, ShowsOneProgressTextPerFile) {
+    put(QStringLiteral("a.png"), png(1));
+    put(QStringLiteral("b.png"), png(2));
+    QStringList texts;
+    QObject::connect(studio.get(), &Studio::changed, [&] {
+        if (texts.isEmpty() || texts.last() != studio->busy)
+            texts.append(studio->busy);
+    });
+    import();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Ordner wird gelesen …"),
+                                  QStringLiteral("Bild 1 von 2 …"),
+                                  QStringLiteral("Bild 2 von 2 …"), QString()}));
+}
+
+TEST_F(ImportTest, KnownContentIsSkippedWithoutDecoding) {
+    CollectionState before = CollectionState::empty();
+    Picture deleted = picture(QStringLiteral("weg"));
+    deleted.importHash = PictureImport::importHash(png(3));
+    before.removed = QList<RemovedPicture>{{deleted, 0, false}};
+    reopen(before);
+    put(QStringLiteral("a.png"), png(1));
+    put(QStringLiteral("z Kopie von a.png"), png(1));
+    put(QStringLiteral("b.png"), png(2));
+    put(QStringLiteral("c aus dem Papierkorb.png"), png(3));
+
+    import();
+    EXPECT_EQ(titles(studio->state.pictures),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(studio->message, QStringLiteral("2 Bilder lokal gespeichert. 2 übersprungen."));
+    EXPECT_EQ(classifier->calls(), 2) << "a duplicate is never decoded";
+    EXPECT_EQ(stored().size(), 2);
+
+    // The same folder again adds nothing, saves nothing and stays on the screen.
+    studio->show(Route::Case::add);
+    const QByteArray saved = storeBytes();
+    const CollectionState after = studio->state;
+    import();
+    EXPECT_EQ(studio->message, allKnown);
+    EXPECT_EQ(studio->route().kind, Route::Case::add);
+    EXPECT_EQ(studio->state, after);
+    EXPECT_EQ(storeBytes(), saved);
+    EXPECT_EQ(stored().size(), 2);
+}
+
+TEST_F(ImportTest, SummaryCountsSkippedFilesAndHintsAtHiddenOnes) {
+    const QString eigene = QStringLiteral("Eigene");
+    struct Case {
+        const char* name;
+        int fresh;        // new pictures with a neutral name (collection "Eigene")
+        int city;         // new pictures named after a topic (collection "Neon")
+        bool duplicate;   // one file identical to a new one
+        bool oversize;    // one file over 32 MiB
+        bool emptyBefore; // nothing in the collection before
+        QString text;
+    };
+    const Case cases[] = {
+        {"three new, a duplicate and an oversize file", 3, 0, true, true, false,
+         QStringLiteral("3 Bilder lokal gespeichert. 2 übersprungen.")},
+        {"exactly one", 1, 0, false, false, false, QStringLiteral("1 Bild lokal gespeichert.")},
+        {"two of five outside the selection", 3, 2, false, false, false,
+         QStringLiteral("5 Bilder lokal gespeichert.") + hint},
+        {"all outside the selection of an empty collection", 0, 2, false, false, true,
+         QStringLiteral("2 Bilder lokal gespeichert.") + hint},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        CollectionState before = CollectionState::empty();
+        if (!c.emptyBefore) {
+            before.pictures = {picture(QStringLiteral("alt"), eigene)};
+            before.current = QStringLiteral("alt");
+        }
+        before.preferences.categories = TextSet{eigene};
+        reopen(before);
+        for (int i = 0; i < c.fresh; ++i)
+            put(QStringLiteral("foto %1.png").arg(i), png(i));
+        for (int i = 0; i < c.city; ++i)
+            put(QStringLiteral("Tokio %1.png").arg(i), png(10 + i));
+        if (c.duplicate)
+            put(QStringLiteral("zweimal.png"), png(0));
+        if (c.oversize) {
+            QFile large(folder->filePath(QStringLiteral("riesig.jpg")));
+            ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(large.resize(33'554'433));
+        }
+
+        import();
+        EXPECT_EQ(studio->message, c.text);
+        const Picture shown = studio->state.showing();
+        if (c.fresh > 0) {
+            EXPECT_EQ(shown.group, eigene) << "the first visible new picture is shown";
+            EXPECT_EQ(shown.title, QStringLiteral("foto 0"));
+        } else {
+            EXPECT_EQ(shown.title, QStringLiteral("Tokio 0")) << "the first new one anyway";
+        }
+    }
+}
+
+TEST_F(ImportTest, NothingNewButFailuresIsAProblem) {
+    CollectionState before = CollectionState::empty();
+    before.pictures = {picture(QStringLiteral("alt"))};
+    before.pictures.first().importHash = PictureImport::importHash(png(1));
+    reopen(before);
+    studio->show(Route::Case::add);
+    put(QStringLiteral("bekannt.png"), png(1));
+    put(QStringLiteral("kaputt.jpg"), QByteArrayLiteral("\xff\xd8\xff kein Bild"));
+    const QByteArray saved = storeBytes();
+
+    import();
+    EXPECT_EQ(studio->problem, QStringLiteral("Keine neuen Bilder. 1 Dateien liessen sich nicht "
+                                              "öffnen. Maximal 32 MB pro Bild."));
+    EXPECT_EQ(studio->route().kind, Route::Case::add);
+    EXPECT_EQ(storeBytes(), saved);
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(ImportTest, TitlesComeFromTheFileName) {
+    struct Case {
+        QString file;
+        QString title;
+    };
+    const QString eighty = QString(QStringLiteral("Sehr langer Name ")).repeated(5).left(80);
+    const Case cases[] = {
+        {QStringLiteral("   .png"), QStringLiteral("Bild")},
+        {eighty + QStringLiteral(".png"), eighty.left(60)},
+        {QStringLiteral("  Ferien 2024.v2 .png"), QStringLiteral("Ferien 2024.v2")},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].file.toStdString());
+        put(cases[i].file, png(i));
+        import();
+        ASSERT_FALSE(studio->state.pictures.isEmpty());
+        EXPECT_EQ(studio->state.pictures.first().title, cases[i].title);
+    }
+}
+
+TEST_F(ImportTest, ATopicFromTheNameOrElseFromTheClassifierFilesThePicture) {
+    const Topic::World neon = *Topic::world(QStringLiteral("tokio"));
+    const Topic::World land = *Topic::world(QStringLiteral("mountain"));
+    struct Case {
+        const char* name;
+        QString file;
+        QList<ImageLabel> labels;
+        std::optional<Topic::World> world;
+        int classified;
+    };
+    const Case cases[] = {
+        {"keyword in the name",
+         QStringLiteral("Tokio bei Nacht.png"),
+         {{QStringLiteral("mountain"), 0.9}},
+         neon,
+         0},
+        {"neutral name, labels",
+         QStringLiteral("IMG 0042.png"),
+         {{QStringLiteral("mountain"), 0.9}},
+         land,
+         1},
+        {"neutral name, no labels", QStringLiteral("IMG 0043.png"), {}, std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh(c.labels);
+        put(c.file, png(7));
+
+        import();
+        ASSERT_EQ(studio->state.pictures.size(), 1);
+        const Picture& made = studio->state.pictures.first();
+        EXPECT_EQ(classifier->calls(), c.classified);
+        if (!c.world) {
+            EXPECT_EQ(made.group, QStringLiteral("Eigene"));
+            EXPECT_EQ(made.profile, std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(made.group, c.world->category);
+        const Bildprofil expected{c.world->notes + QLatin1Char(' ') + VisualHint::make(png(7)),
+                                  c.world->category, c.world->ideas, false};
+        EXPECT_EQ(made.profile, expected);
+    }
+}
+
+TEST_F(ImportTest, AFailedSaveLeavesTheCollectionAndThePicturesFolderAsBefore) {
+    CollectionState before = CollectionState::empty();
+    before.pictures = {picture(QStringLiteral("alt"))};
+    before.current = QStringLiteral("alt");
+    reopen(before);
+    // The store turns into a folder: the next write fails, the pictures folder stays writable.
+    ASSERT_TRUE(QFile::remove(storePath()));
+    ASSERT_TRUE(QDir().mkdir(storePath()));
+    const QStringList filesBefore = stored();
+    const CollectionState stateBefore = studio->state;
+    studio->show(Route::Case::add);
+    put(QStringLiteral("a.png"), png(1));
+    put(QStringLiteral("b.png"), png(2));
+
+    import();
+    EXPECT_EQ(studio->state, stateBefore);
+    EXPECT_EQ(stored(), filesBefore);
+    EXPECT_TRUE(studio->problem.startsWith(QStringLiteral("Speichern fehlgeschlagen. ")));
+    EXPECT_TRUE(studio->message.isEmpty()) << "no summary";
+    EXPECT_EQ(studio->route().kind, Route::Case::add);
+    EXPECT_TRUE(studio->busy.isEmpty());
+}
+
+TEST_F(ImportTest, DoesNothingWhileBusyOrReadOnly) {
+    put(QStringLiteral("a.png"), png(1));
+    studio->busy = QStringLiteral("Am Tapeziere …");
+    import();
+    EXPECT_TRUE(studio->state.pictures.isEmpty());
+    EXPECT_EQ(studio->busy, QStringLiteral("Am Tapeziere …"));
+
+    writeBytes("kein JSON");
+    studio = open();
+    ASSERT_TRUE(studio->readOnly());
+    const QString problem = studio->problem;
+    import();
+    EXPECT_TRUE(studio->state.pictures.isEmpty());
+    EXPECT_TRUE(studio->busy.isEmpty());
+    EXPECT_EQ(studio->problem, problem);
+    EXPECT_TRUE(stored().isEmpty());
+}
