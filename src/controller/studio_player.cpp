@@ -96,8 +96,10 @@ void Studio::handlePictureKey(MenuAction action, bool repeating) {
     case MenuAction::rollWallpaper:
         rollWallpaper();
         break;
-    case MenuAction::moreLikeThis:
     case MenuAction::deletePicture:
+        removePicture(current().id);
+        break;
+    case MenuAction::moreLikeThis:
     case MenuAction::none:
     case MenuAction::close:
     case MenuAction::back:

@@ -88,6 +88,7 @@ TEST_F(PlayerTest, PictureKeysActOnlyOnTheIdleHomeScreenAndMostIgnoreRepeats) {
         QString shown;
         bool sets;
         bool info;
+        bool removes = false;
     };
     const QString b = QStringLiteral("b"), c_ = QStringLiteral("c"), a = QStringLiteral("a");
     const Case cases[] = {
@@ -105,6 +106,10 @@ TEST_F(PlayerTest, PictureKeysActOnlyOnTheIdleHomeScreenAndMostIgnoreRepeats) {
          false},
         {"roll, held", MenuAction::rollWallpaper, true, Route::Case::home, false, false, b, false,
          false},
+        {"delete", MenuAction::deletePicture, false, Route::Case::home, false, false, c_, false,
+         false, true},
+        {"delete, held", MenuAction::deletePicture, true, Route::Case::home, false, false, b,
+         false, false},
         {"another screen", MenuAction::next, false, Route::Case::settings, false, false, b, false,
          false},
         {"busy", MenuAction::apply, false, Route::Case::home, true, false, b, false, false},
@@ -128,6 +133,8 @@ TEST_F(PlayerTest, PictureKeysActOnlyOnTheIdleHomeScreenAndMostIgnoreRepeats) {
         QTRY_COMPARE_WITH_TIMEOUT(desktop->set.isEmpty(), !c.sets, 20000);
         EXPECT_EQ(studio->state.current, c.shown);
         EXPECT_EQ(studio->showsPictureInfo, c.info);
+        EXPECT_EQ(studio->state.picture(b).has_value(), !c.removes);
+        EXPECT_EQ(studio->undoID, c.removes ? std::optional(b) : std::nullopt);
     }
 }
 
