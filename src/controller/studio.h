@@ -152,6 +152,8 @@ public:
     QCoro::Task<void> desktop(Picture picture, bool updatePreview);
     // Matches desktopID against the file the first screen shows.
     void refreshDesktop(const std::optional<QUrl>& shown);
+    // Asks the desktop what the first screen shows, then refreshDesktop().
+    QCoro::Task<void> readDesktop();
     // Sets the shown picture as wallpaper now.
     QCoro::Task<void> setNow();
 

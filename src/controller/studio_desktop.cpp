@@ -60,6 +60,22 @@ QCoro::Task<void> Studio::desktop(Picture picture, bool updatePreview) {
     save(); // reports its own failure and announces the change either way
 }
 
+QCoro::Task<void> Studio::readDesktop() {
+    // While a test sets the desktop, the session's own wallpaper says nothing about it.
+    if (overrideDesktop)
+        co_return;
+    QPointer<Studio> self(this);
+    const std::shared_ptr<Desktop> layer = platform_.desktop;
+    const QList<DesktopScreen> screens = layer->screens();
+    std::optional<QUrl> shown;
+    if (!screens.isEmpty()) {
+        auto reading = layer->wallpaper(screens.first());
+        shown = co_await std::move(reading);
+    }
+    if (self)
+        refreshDesktop(shown);
+}
+
 void Studio::refreshDesktop(const std::optional<QUrl>& shown) {
     const auto before = desktopID;
     desktopID = std::nullopt;

@@ -294,3 +294,19 @@ TEST_F(DesktopTest, SetNowReportsAFailure) {
     EXPECT_EQ(studio->problem, noScreen);
     EXPECT_TRUE(studio->message.isEmpty());
 }
+
+TEST_F(DesktopTest, ReadingTheDesktopFindsWhatTheFirstScreenShows) {
+    screens->shown[0] = pictures() + QStringLiteral("b.jpg");
+    runTask(studio->readDesktop());
+    EXPECT_EQ(studio->desktopID, QStringLiteral("b"));
+
+    studio->overrideDesktop = [](const QString&) {};
+    screens->shown[0] = pictures() + QStringLiteral("a.jpg");
+    runTask(studio->readDesktop());
+    EXPECT_EQ(studio->desktopID, QStringLiteral("b")) << "a test's desktop is not the session's";
+
+    studio->overrideDesktop = nullptr;
+    screens->list.clear();
+    runTask(studio->readDesktop());
+    EXPECT_EQ(studio->desktopID, std::nullopt);
+}
