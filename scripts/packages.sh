@@ -6,6 +6,7 @@ halvea_packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin gsettings-desktop-schemas
     cinnamon-desktop-data mate-desktop-common qt6-declarative-dev
+    bootstrap-icons
 )
 
 # Installs whatever of the list is missing; with sudo when not root.

@@ -43,6 +43,8 @@ Press::Press(QWidget* label, bool emphasis, bool soft, double radius, QWidget* p
     if (label_) {
         label_->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(label_);
+        // The button is as large as its label wants to be.
+        setSizePolicy(label_->sizePolicy());
     }
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
@@ -84,14 +86,6 @@ Press::Look Press::look(const State& s) {
 
 Press::State Press::state() const {
     return State{bright_, soft_, hover_, isEnabled(), isDown(), Ink::isDark(palette())};
-}
-
-QSize Press::sizeHint() const {
-    return label_ ? label_->sizeHint() : QSize(0, 0);
-}
-
-QSize Press::minimumSizeHint() const {
-    return label_ ? label_->minimumSizeHint() : QSize(0, 0);
 }
 
 bool Press::hitButton(const QPoint& position) const {

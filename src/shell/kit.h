@@ -38,8 +38,6 @@ public:
     static Look look(const State& state);
 
     QWidget* label() const { return label_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,106 @@
+// From constructing the shell to its status item shown (the whole launch), over an empty store
+// and over a store of 10,000 pictures, in one run; beside it the reading of the same stores.
+// The controllers reach the outside world only through fakes.
+#include "controller/studio.h"
+#include "shell/menubar.h"
+#include "shell/status_item.h"
+#include "support/fake_classifier.h"
+#include "support/fake_clock.h"
+#include "support/fake_credentials.h"
+#include "support/fake_desktop.h"
+#include "support/fake_login_item.h"
+#include "support/fake_pasteboard.h"
+#include "support/fake_random.h"
+#include "support/fake_scheduler.h"
+#include "support/fake_system_events.h"
+#include "support/fake_transport.h"
+#include "support/fake_trash.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+CollectionState store(int pictures) {
+    CollectionState state = CollectionState::empty();
+    const QString groups[] = {QStringLiteral("Neon"), QStringLiteral("Fotografie"),
+                              QStringLiteral("Malerei"), QStringLiteral("Holzschnitt")};
+    for (int i = 0; i < pictures; ++i) {
+        Picture p;
+        p.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        p.title = QStringLiteral("Bild Nummer %1 über dem See").arg(i);
+        p.credit = QStringLiteral("Eigene Aufnahme");
+        p.file = p.id + QStringLiteral(".jpg");
+        p.group = groups[i % 4];
+        p.type = i % 3 == 0 ? Picture::Origin::created : Picture::Origin::original;
+        p.rotate = true;
+        p.date = 787245296.5371 + i * 86400.123;
+        p.importHash = QStringLiteral("q83vEjRWeJq83vEjRWeJq83vEjRWeJq83vEjRWeJq80=");
+        state.pictures.append(p);
+        state.usedPictures.append(p.id);
+    }
+    if (!state.pictures.isEmpty())
+        state.current = state.pictures.first().id;
+    return state;
+}
+
+struct Profile {
+    QTemporaryDir temp;
+    Files files{temp.filePath(QStringLiteral("Brisel")), temp.filePath(QStringLiteral("assets")),
+                false, true};
+    explicit Profile(int pictures) { files.write(store(pictures)); }
+};
+
+Profile& profile(int pictures) {
+    static Profile empty(0);
+    static Profile large(10000);
+    return pictures == 0 ? empty : large;
+}
+
+void startup(benchmark::State& state) {
+    Profile& stored = profile(int(state.range(0)));
+    const Platform platform{std::make_shared<FakeClock>(),       std::make_shared<FakeRandom>(),
+                            std::make_shared<FakeDesktop>(),     std::make_shared<FakePasteboard>(),
+                            std::make_shared<FakeTrash>(),       std::make_shared<FakeLoginItem>(),
+                            std::make_shared<FakeCredentials>(), std::make_shared<FakeTransport>(),
+                            std::make_shared<FakeClassifier>()};
+    for (auto _ : state) {
+        Menubar::Parts parts;
+        parts.open = [&](bool) { return std::make_unique<Studio>(stored.files, platform); };
+        parts.events = std::make_shared<FakeSystemEvents>();
+        parts.network = std::make_shared<FakeNetworkPath>();
+        parts.scheduler = std::make_shared<FakeScheduler>();
+        parts.statusItem = [](QMenu*) { return std::make_unique<StatusWindow>(); };
+
+        auto shell = std::make_unique<Menubar>(std::move(parts));
+        shell->launch();
+        benchmark::DoNotOptimize(shell->statusItem());
+
+        state.PauseTiming();
+        shell.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(startup)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The part of the start-up that reading the store takes, for comparison.
+void storeRead(benchmark::State& state) {
+    Profile& stored = profile(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stored.files.read());
+}
+BENCHMARK(storeRead)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
