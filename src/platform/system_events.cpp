@@ -44,8 +44,8 @@ void SessionEvents::start() {
     QDBusConnection session = QDBusConnection::sessionBus();
     for (const ScreenSaver& saver : screenSavers)
         session.connect(QString(), QString::fromLatin1(saver.path),
-                        QString::fromLatin1(saver.interface), QStringLiteral("ActiveChanged"),
-                        this, SLOT(screenSaverActive(bool)));
+                        QString::fromLatin1(saver.interface), QStringLiteral("ActiveChanged"), this,
+                        SLOT(screenSaverActive(bool)));
 
     // The session object is looked up without waiting; its Lock and Unlock follow once known.
     QDBusMessage ask = QDBusMessage::createMethodCall(login1, login1Path, managerInterface,
@@ -77,8 +77,8 @@ void SessionEvents::stop() {
     lookup_.reset();
 
     QDBusConnection system = QDBusConnection::systemBus();
-    system.disconnect(login1, login1Path, managerInterface, QStringLiteral("PrepareForSleep"),
-                      this, SLOT(prepareForSleep(bool)));
+    system.disconnect(login1, login1Path, managerInterface, QStringLiteral("PrepareForSleep"), this,
+                      SLOT(prepareForSleep(bool)));
     QDBusConnection session = QDBusConnection::sessionBus();
     for (const ScreenSaver& saver : screenSavers)
         session.disconnect(QString(), QString::fromLatin1(saver.path),
@@ -87,8 +87,8 @@ void SessionEvents::stop() {
     if (!session_.path().isEmpty()) {
         system.disconnect(login1, session_.path(), sessionInterface, QStringLiteral("Lock"), this,
                           SLOT(locked()));
-        system.disconnect(login1, session_.path(), sessionInterface, QStringLiteral("Unlock"),
-                          this, SLOT(unlocked()));
+        system.disconnect(login1, session_.path(), sessionInterface, QStringLiteral("Unlock"), this,
+                          SLOT(unlocked()));
         session_ = QDBusObjectPath();
     }
 }

@@ -247,8 +247,8 @@ void SelectionMark::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Ink::bern());
     painter.drawEllipse(QRectF(rect()));
-    const QImage check = Symbols::image(QStringLiteral("checkmark"), 11.5, Qt::white,
-                                        devicePixelRatioF());
+    const QImage check =
+        Symbols::image(QStringLiteral("checkmark"), 11.5, Qt::white, devicePixelRatioF());
     const QSizeF side = check.deviceIndependentSize();
     painter.drawImage(QPointF((width() - side.width()) / 2, (height() - side.height()) / 2), check);
 }

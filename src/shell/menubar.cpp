@@ -27,13 +27,14 @@ constexpr std::chrono::milliseconds firstRunDelay = 450ms;
 } // namespace
 
 Menubar::Menubar(Parts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)), studio_(parts_.open(false)),
-      popover_(new Popover), menu_(new QMenu) {
+    : QObject(parent), parts_(std::move(parts)), studio_(parts_.open(false)), popover_(new Popover),
+      menu_(new QMenu) {
     menu_->setObjectName(QStringLiteral("status.menu"));
 }
 
 Menubar::~Menubar() {
     teardown();
+    popover_->disconnect(this);
     item_.reset();
     delete menu_;
     delete popover_;
@@ -48,7 +49,7 @@ void Menubar::launch() {
 
     // Ctrl+Q in the popover quits; the edit commands are the text fields' own.
     auto* quitAction = new QAction(popover_);
-    quitAction->setShortcut(QKeySequence::Quit);
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quitAction->setShortcutContext(Qt::WindowShortcut);
     connect(quitAction, &QAction::triggered, this, &Menubar::quit);
     popover_->addAction(quitAction);

@@ -112,8 +112,8 @@ bool Menubar::key(QKeyEvent* event) {
     const bool editingText = editing(popover_->focusWidget());
     const bool repeating = event->isAutoRepeat();
     const Qt::KeyboardModifiers looked =
-        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
-                              Qt::MetaModifier);
+        event->modifiers() &
+        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const MenuInput input = MenuPolicy::key(event->key());
 
     if (looked == Qt::NoModifier)

@@ -5,7 +5,6 @@
 #include "model/errors.h"
 #include "model/photo.h"
 #include "model/picture_import.h"
-#include "platform/desktop.h"
 #include "shell/panel.h"
 #include "shell/popover.h"
 #include "shell/preview_window.h"
@@ -75,8 +74,7 @@ void Menubar::press(bool context) {
     }
     // A click on the tray takes the activation away first, which has closed the popover
     // already: that click closes, as it would on a popover that stayed open.
-    const bool justClosed =
-        resignedAt_ && parts_.scheduler->uptime() - *resignedAt_ < 0.35;
+    const bool justClosed = resignedAt_ && parts_.scheduler->uptime() - *resignedAt_ < 0.35;
     resignedAt_.reset();
     if (justClosed)
         return;
@@ -91,12 +89,9 @@ void Menubar::showMenu() {
         previewWindow_->hide();
     if (parts_.actions.refreshLogin)
         parts_.actions.refreshLogin(*studio_);
-    if (!studio_->overrideDesktop) {
-        const Desktop& desktop = *studio_->platform().desktop;
-        const QList<DesktopScreen> screens = desktop.screens();
-        studio_->refreshDesktop(screens.isEmpty() ? std::nullopt
-                                                  : desktop.wallpaper(screens.first()));
-    }
+    // A desktop replaced for tests is not asked.
+    if (!studio_->overrideDesktop && parts_.actions.readDesktop)
+        parts_.actions.readDesktop(*studio_);
     popover_->setContentSize(Panel::size(*studio_));
 
     const QRect area = workArea(item_.get());
@@ -227,7 +222,8 @@ QCoro::Task<void> Menubar::preview(QString file) {
     QImage picture;
     try {
         auto decoding = inBackground([file, edge] {
-            return Photo::decode(Photo::fileData(QUrl::fromLocalFile(file)), edge, Photo::fileLimit);
+            return Photo::decode(Photo::fileData(QUrl::fromLocalFile(file)), edge,
+                                 Photo::fileLimit);
         });
         picture = co_await std::move(decoding);
     } catch (...) {

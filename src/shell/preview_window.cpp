@@ -37,7 +37,7 @@ void PreviewWindow::paintEvent(QPaintEvent*) {
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF shown = QSizeF(picture_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-    painter.drawImage(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2),
-                             shown),
-                      picture_);
+    painter.drawImage(
+        QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
+        picture_);
 }

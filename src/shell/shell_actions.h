@@ -24,6 +24,8 @@ struct ShellActions {
     std::function<void(Studio&, const QString& id, bool undo)> restorePicture;
     // Re-reads the login-item state.
     std::function<void(Studio&)> refreshLogin;
+    // Tells the controller which picture the first screen shows.
+    std::function<QCoro::Task<void>(Studio&)> readDesktop;
     // What an open panel's choice leads to.
     std::function<QCoro::Task<void>(Studio&, QUrl folder)> importFolder;
     std::function<QCoro::Task<void>(Studio&, QUrl file)> prepareFile;

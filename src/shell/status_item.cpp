@@ -57,9 +57,9 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
-        const bool context = event->button() == Qt::RightButton ||
-                             (event->button() == Qt::LeftButton &&
-                              event->modifiers().testFlag(Qt::ControlModifier));
+        const bool context =
+            event->button() == Qt::RightButton ||
+            (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier));
         if (context || event->button() == Qt::LeftButton)
             Q_EMIT item_.pressed(context);
     }
@@ -118,14 +118,13 @@ QIcon StatusLook::icon(const QString& symbol, const QColor& colour) {
 TrayItem::TrayItem(QMenu* menu, QObject* parent)
     : StatusItem(parent), tray_(new QSystemTrayIcon(this)) {
     tray_->setContextMenu(menu);
-    connect(tray_, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Context)
-                    Q_EMIT pressed(true);
-                else if (reason == QSystemTrayIcon::Trigger)
-                    Q_EMIT pressed(QGuiApplication::keyboardModifiers().testFlag(
-                        Qt::ControlModifier));
-            });
+    connect(
+        tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Context)
+                Q_EMIT pressed(true);
+            else if (reason == QSystemTrayIcon::Trigger)
+                Q_EMIT pressed(QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+        });
     // The tray opens the menu itself; opening it ends the popover like a right click does.
     connect(menu, &QMenu::aboutToShow, this, [this] { Q_EMIT pressed(true); });
 }

@@ -18,8 +18,7 @@ bool Symbols::has(const QString& name) {
     return !name.isEmpty() && QFile::exists(resource(name));
 }
 
-QImage Symbols::image(const QString& name, double side, const QColor& colour,
-                      double pixelRatio) {
+QImage Symbols::image(const QString& name, double side, const QColor& colour, double pixelRatio) {
     if (!has(name))
         return QImage();
     QSvgRenderer renderer(resource(name));

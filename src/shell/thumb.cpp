@@ -7,8 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-Thumb::Thumb(Studio& studio, std::optional<QString> id, double radius, bool large,
-             QWidget* parent)
+Thumb::Thumb(Studio& studio, std::optional<QString> id, double radius, bool large, QWidget* parent)
     : QWidget(parent), studio_(&studio), id_(std::move(id)), radius_(radius), large_(large) {}
 
 void Thumb::setID(std::optional<QString> id) {
@@ -48,7 +47,8 @@ void Thumb::paintEvent(QPaintEvent*) {
     const QImage picture = studio_ ? image(*studio_, id_, large_) : QImage();
     if (!picture.isNull()) {
         // Scaled to fill, aspect kept, centred; the overflow is cut off.
-        const QSizeF size = QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
+        const QSizeF size =
+            QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
         const QRectF target(frame.center().x() - size.width() / 2,
                             frame.center().y() - size.height() / 2, size.width(), size.height());
         painter.drawImage(target, picture);

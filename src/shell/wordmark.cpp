@@ -31,8 +31,7 @@ Wordmark::Wordmark(QWidget* parent) : QWidget(parent) {
 Wordmark::Dots Wordmark::dots(double width, double height, double scale) {
     // std::round takes halves away from zero, std::nearbyint (the default rounding mode) to
     // even.
-    const double x =
-        std::nearbyint(std::round(2 * scale * width) - 13.5 * scale) / (2 * scale);
+    const double x = std::nearbyint(std::round(2 * scale * width) - 13.5 * scale) / (2 * scale);
     const double y = height / 2 - 13;
     return {QRectF(x - 6, y, 5, 5), QRectF(x + 1, y, 5, 5)};
 }

@@ -9,9 +9,8 @@ namespace {
 // The screen saver's signal as another program on the session bus sends it.
 void screenSaverActive(QDBusConnection& sender, const char* path, const char* interface,
                        bool active) {
-    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(path),
-                                                     QString::fromLatin1(interface),
-                                                     QStringLiteral("ActiveChanged"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QString::fromLatin1(path), QString::fromLatin1(interface), QStringLiteral("ActiveChanged"));
     signal << active;
     ASSERT_TRUE(sender.send(signal));
 }

@@ -43,9 +43,9 @@ TEST(PressTest, FillTextAndOpacityFollowTheButtonsState) {
     };
     for (const auto& c : cases) {
         const Press::State& s = c.state;
-        SCOPED_TRACE(testing::Message() << "bright " << s.bright << " soft " << s.soft << " hover "
-                                        << s.hover << " enabled " << s.enabled << " down "
-                                        << s.down << " dark " << s.dark);
+        SCOPED_TRACE(testing::Message()
+                     << "bright " << s.bright << " soft " << s.soft << " hover " << s.hover
+                     << " enabled " << s.enabled << " down " << s.down << " dark " << s.dark);
         const Press::Look look = Press::look(s);
         EXPECT_EQ(look.fill.rgb(), c.fill.rgb());
         EXPECT_NEAR(look.fill.alphaF(), c.fill.alphaF(), 1e-6);
@@ -62,11 +62,11 @@ TEST(WordmarkTest, TheDotsSitOnTheHalfPixelGridOfTheDisplay) {
     const struct {
         double width, height, scale, centre, top;
     } cases[] = {
-        {80, 29, 1, 73, 1.5},       // 160 − 13.5 = 146.5 → 146
-        {80.25, 29, 1, 74, 1.5},    // 160.5 → 161; 147.5 → 148
-        {80, 30, 2, 73.25, 2},      // 320 − 27 = 293
-        {80.1, 30, 2, 73.25, 2},    // 320.4 → 320
-        {80.125, 30, 2, 73.5, 2},   // 320.5 → 321; 294
+        {80, 29, 1, 73, 1.5},     // 160 − 13.5 = 146.5 → 146
+        {80.25, 29, 1, 74, 1.5},  // 160.5 → 161; 147.5 → 148
+        {80, 30, 2, 73.25, 2},    // 320 − 27 = 293
+        {80.1, 30, 2, 73.25, 2},  // 320.4 → 320
+        {80.125, 30, 2, 73.5, 2}, // 320.5 → 321; 294
     };
     for (const auto& c : cases) {
         const Wordmark::Dots dots = Wordmark::dots(c.width, c.height, c.scale);

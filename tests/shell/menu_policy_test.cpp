@@ -13,13 +13,20 @@ TEST(MenuPolicyTest, KeyCodesBecomeInputs) {
         int key;
         MenuInput input;
     } cases[] = {
-        {Qt::Key_Return, I::returnKey}, {Qt::Key_Enter, I::returnKey},
-        {Qt::Key_Space, I::space},      {Qt::Key_Backspace, I::deleteKey},
-        {Qt::Key_Delete, I::deleteKey}, {Qt::Key_Escape, I::escape},
-        {Qt::Key_Left, I::left},        {Qt::Key_Right, I::right},
-        {Qt::Key_Up, I::up},            {Qt::Key_Down, I::other},
-        {Qt::Key_Tab, I::other},        {Qt::Key_A, I::other},
-        {Qt::Key_R, I::other},          {Qt::Key_PageDown, I::other},
+        {Qt::Key_Return, I::returnKey},
+        {Qt::Key_Enter, I::returnKey},
+        {Qt::Key_Space, I::space},
+        {Qt::Key_Backspace, I::deleteKey},
+        {Qt::Key_Delete, I::deleteKey},
+        {Qt::Key_Escape, I::escape},
+        {Qt::Key_Left, I::left},
+        {Qt::Key_Right, I::right},
+        {Qt::Key_Up, I::up},
+        {Qt::Key_Down, I::other},
+        {Qt::Key_Tab, I::other},
+        {Qt::Key_A, I::other},
+        {Qt::Key_R, I::other},
+        {Qt::Key_PageDown, I::other},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MenuPolicy::key(c.key), c.input) << "key " << c.key;
@@ -47,7 +54,8 @@ TEST(MenuPolicyTest, InputsBecomeActionsByScreenAndEditing) {
     };
     const Route home(Route::Case::home);
     const Route others[] = {Route(Route::Case::settings), Route(Route::Case::collections),
-                            Route::rename(RenameItem{QStringLiteral("p1")}), Route(Route::Case::trash)};
+                            Route::rename(RenameItem{QStringLiteral("p1")}),
+                            Route(Route::Case::trash)};
     for (const auto& c : cases) {
         const int input = int(c.input);
         EXPECT_EQ(MenuPolicy::action(c.input, home, false), c.home) << "input " << input;

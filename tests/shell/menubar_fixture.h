@@ -29,6 +29,7 @@ struct RecordedActions {
     bool pasteTakes = true;   // what pasteImage answers
     std::vector<std::pair<QString, bool>> restores;
     int loginReads = 0;
+    int desktopReads = 0;
     std::vector<QUrl> folders;
     std::vector<QUrl> files;
 
@@ -49,6 +50,10 @@ struct RecordedActions {
             restores.emplace_back(id, undo);
         };
         made.refreshLogin = [this](Studio&) { ++loginReads; };
+        made.readDesktop = [this](Studio&) -> QCoro::Task<void> {
+            ++desktopReads;
+            co_return;
+        };
         made.importFolder = [this](Studio&, QUrl folder) -> QCoro::Task<void> {
             folders.push_back(folder);
             co_return;

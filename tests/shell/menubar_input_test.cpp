@@ -83,10 +83,8 @@ TEST_F(MenubarInputTest, HandleActsByScreenEditingAndRepeat) {
         {Route::Case::home, I::deleteKey, false, false, true, Key{A::deletePicture, false}, true,
          Route::Case::home},
         {Route::Case::home, I::left, true, false, false, std::nullopt, true, Route::Case::home},
-        {Route::Case::home, I::returnKey, true, true, false, std::nullopt, true,
-         Route::Case::home},
-        {Route::Case::home, I::escape, false, false, true, std::nullopt, false,
-         Route::Case::home},
+        {Route::Case::home, I::returnKey, true, true, false, std::nullopt, true, Route::Case::home},
+        {Route::Case::home, I::escape, false, false, true, std::nullopt, false, Route::Case::home},
         {Route::Case::home, I::escape, true, true, true, std::nullopt, false, Route::Case::home},
         {Route::Case::home, I::other, false, false, false, std::nullopt, true, Route::Case::home},
         {Route::Case::home, I::insideClick, false, false, false, std::nullopt, true,
@@ -96,8 +94,7 @@ TEST_F(MenubarInputTest, HandleActsByScreenEditingAndRepeat) {
         {Route::Case::add, I::left, false, false, false, std::nullopt, true, Route::Case::add},
         {Route::Case::add, I::escape, false, false, true, std::nullopt, true,
          Route::Case::settings},
-        {Route::Case::add, I::escape, true, true, true, std::nullopt, true,
-         Route::Case::settings},
+        {Route::Case::add, I::escape, true, true, true, std::nullopt, true, Route::Case::settings},
         {Route::Case::add, I::deactivate, false, false, true, std::nullopt, false,
          Route::Case::add},
     };
@@ -229,6 +226,13 @@ TEST_F(MenubarInputTest, ControlZRestoresThePictureTheNoticeOffers) {
     focusInPopover(true);
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(recorded.restores.size(), 1u);
+}
+
+TEST_F(MenubarInputTest, ControlQInThePopoverQuits) {
+    focusInPopover(false);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(menubar->popover()));
+    QTest::keyClick(menubar->popover()->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(MenubarInputTest, ClicksCloseThePopoverOnlyOutsideIt) {

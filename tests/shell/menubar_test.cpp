@@ -141,10 +141,10 @@ TEST_F(MenubarTest, ARightClickClosesThePopoverAndShowsTheStatusMenu) {
     QStringList titles;
     for (const QAction* entry : menu->actions())
         titles << (entry->isSeparator() ? QStringLiteral("—") : entry->text());
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Halvea öffnen"),
-                                   QStringLiteral("Einstellungen …"),
-                                   QStringLiteral("Testprofil öffnen"), QStringLiteral("—"),
-                                   QStringLiteral("Halvea beenden")}));
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Halvea öffnen"), QStringLiteral("Einstellungen …"),
+                           QStringLiteral("Testprofil öffnen"), QStringLiteral("—"),
+                           QStringLiteral("Halvea beenden")}));
     menu->hide();
 
     // A plain click toggles.
@@ -171,23 +171,43 @@ TEST_F(MenubarTest, SettingsOpenTheScreenUnlessBusy) {
     EXPECT_EQ(shell.studio().route(), Route(Route::Case::settings));
 }
 
-TEST_F(MenubarTest, ThePopoverReadsTheDesktopAndTheLoginStateWhenItOpens) {
+TEST_F(MenubarTest, OpeningThePopoverReadsTheDesktopAndTheLoginStateAndEndsTheSlideshow) {
     Menubar& shell = opened();
     EXPECT_EQ(recorded.loginReads, 1);
-    EXPECT_FALSE(shell.studio().desktopID);
-    shell.press(false);
+    EXPECT_EQ(recorded.desktopReads, 1);
+    shell.showMenu(); // already shown: nothing
+    EXPECT_EQ(recorded.loginReads, 1);
 
-    desktop->shown[0] = shell.studio().files.url(picture(QStringLiteral("p2")));
+    shell.press(false);
+    shell.studio().previewID = QStringLiteral("p2");
+    shell.studio().showsPictureInfo = true;
     shell.showMenu();
-    EXPECT_EQ(shell.studio().desktopID, QStringLiteral("p2"));
-    EXPECT_EQ(recorded.loginReads, 2);
+    EXPECT_FALSE(shell.studio().previewID);
+    EXPECT_FALSE(shell.studio().showsPictureInfo);
+    EXPECT_EQ(recorded.desktopReads, 2);
 
     // A desktop replaced for tests is not asked.
     shell.press(false);
     shell.studio().overrideDesktop = [](const QString&) {};
-    desktop->shown.clear();
     shell.showMenu();
-    EXPECT_EQ(shell.studio().desktopID, QStringLiteral("p2"));
+    EXPECT_EQ(recorded.loginReads, 3);
+    EXPECT_EQ(recorded.desktopReads, 2);
+}
+
+TEST_F(MenubarTest, TheDesktopReadFindsThePictureTheFirstScreenShows) {
+    CollectionState stored = CollectionState::empty();
+    stored.pictures = {picture(QStringLiteral("p1")), picture(QStringLiteral("p2"))};
+    writeStore(stored);
+    const std::unique_ptr<Studio> studio = open();
+    const ShellActions actions = studioActions();
+
+    desktop->shown[0] = studio->files.url(picture(QStringLiteral("p2")));
+    runTask(actions.readDesktop(*studio));
+    EXPECT_EQ(studio->desktopID, QStringLiteral("p2"));
+
+    desktop->shown.clear();
+    runTask(actions.readDesktop(*studio));
+    EXPECT_FALSE(studio->desktopID);
 }
 
 TEST_F(MenubarTest, TheAppearancePreferencePaintsThePopover) {

@@ -57,8 +57,8 @@ TEST(PreviewWindowTest, APictureTakesAtMostEightyPercentOfTheArea) {
         QSizeF area, expected;
     } cases[] = {
         {{4000, 3000}, {1440, 875}, {4000 * 700.0 / 3000, 700}}, // bound by the height
-        {{3000, 1000}, {1440, 875}, {1152, 384}},                 // bound by the width
-        {{10, 10}, {1440, 875}, {700, 700}},                      // enlarged
+        {{3000, 1000}, {1440, 875}, {1152, 384}},                // bound by the width
+        {{10, 10}, {1440, 875}, {700, 700}},                     // enlarged
         {{0, 0}, {1440, 875}, {0, 0}},
     };
     for (const auto& c : cases) {
@@ -94,7 +94,13 @@ TEST_F(MenubarTest, APreviewOpensAWindowAndAnUnreadableFileIsReported) {
     EXPECT_EQ(window->size(), PreviewWindow::contentSize({40, 10}, area).toSize());
     EXPECT_EQ(window->picture().size(), QSize(40, 10));
 
-    // Opening the popover puts the preview away; the window is kept for the next one.
+    // Losing the activation or opening the popover puts it away; the window is kept.
+    QEvent away(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(window, &away);
+    EXPECT_FALSE(window->isVisible());
+    runTask(shell.preview(file));
+    EXPECT_EQ(shell.previewWindow(), window);
+    EXPECT_TRUE(window->isVisible());
     shell.showMenu();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(shell.previewWindow(), window);

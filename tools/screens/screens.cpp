@@ -65,14 +65,14 @@ QWidget* kitSheet(Studio& studio) {
     grid->setSpacing(10);
     grid->addWidget(new Wordmark, 0, 0);
     grid->addWidget(new TitleLine(QStringLiteral("Täglicher Wechsel")), 0, 1);
-    auto* bright = new Press(new ActionLabel(QStringLiteral("Erstellen"), QStringLiteral("sparkles")),
-                             true, false, 10);
+    auto* bright = new Press(
+        new ActionLabel(QStringLiteral("Erstellen"), QStringLiteral("sparkles")), true, false, 10);
     grid->addWidget(bright, 1, 0);
     auto* soft = new Press(new ActionLabel(QStringLiteral("Abbrechen"), QStringLiteral("xmark")),
                            false, true, 10);
     grid->addWidget(soft, 1, 1);
-    auto* disabled = new Press(new ActionLabel(QStringLiteral("Speichern"), QStringLiteral("checkmark")),
-                               true, false, 10);
+    auto* disabled = new Press(
+        new ActionLabel(QStringLiteral("Speichern"), QStringLiteral("checkmark")), true, false, 10);
     disabled->setEnabled(false);
     grid->addWidget(disabled, 2, 0);
     auto* glyphs = new QWidget;
@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/screens");
+    const QString out =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/screens");
     QTextStream err(stderr);
     if (!QDir().mkpath(out)) {
         err << "cannot create " << out << "\n";
@@ -134,8 +135,8 @@ int main(int argc, char** argv) {
         route.open(*studio);
         for (const bool dark : {false, true}) {
             Panel panel(*studio);
-            const QString file = QDir(out).filePath(route.name + (dark ? QStringLiteral("-dark.png")
-                                                                      : QStringLiteral("-light.png")));
+            const QString file = QDir(out).filePath(
+                route.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
             if (!draw(panel, Panel::size(*studio), dark, file)) {
                 err << "cannot write " << file << "\n";
                 return 1;
@@ -145,8 +146,8 @@ int main(int argc, char** argv) {
     }
     for (const bool dark : {false, true}) {
         std::unique_ptr<QWidget> sheet(kitSheet(*studio));
-        const QString file =
-            QDir(out).filePath(dark ? QStringLiteral("kit-dark.png") : QStringLiteral("kit-light.png"));
+        const QString file = QDir(out).filePath(dark ? QStringLiteral("kit-dark.png")
+                                                     : QStringLiteral("kit-light.png"));
         if (!draw(*sheet, QSize(1100, 420), dark, file)) {
             err << "cannot write " << file << "\n";
             return 1;
