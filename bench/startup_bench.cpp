@@ -2,6 +2,7 @@
 // and over a store of 10,000 pictures, in one run; beside it the reading of the same stores.
 // The controllers reach the outside world only through fakes.
 #include "controller/studio.h"
+#include "large_store.h"
 #include "shell/menubar.h"
 #include "shell/status_item.h"
 #include "support/fake_classifier.h"
@@ -18,39 +19,17 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-CollectionState store(int pictures) {
-    CollectionState state = CollectionState::empty();
-    const QString groups[] = {QStringLiteral("Neon"), QStringLiteral("Fotografie"),
-                              QStringLiteral("Malerei"), QStringLiteral("Holzschnitt")};
-    for (int i = 0; i < pictures; ++i) {
-        Picture p;
-        p.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        p.title = QStringLiteral("Bild Nummer %1 über dem See").arg(i);
-        p.credit = QStringLiteral("Eigene Aufnahme");
-        p.file = p.id + QStringLiteral(".jpg");
-        p.group = groups[i % 4];
-        p.type = i % 3 == 0 ? Picture::Origin::created : Picture::Origin::original;
-        p.rotate = true;
-        p.date = 787245296.5371 + i * 86400.123;
-        p.importHash = QStringLiteral("q83vEjRWeJq83vEjRWeJq83vEjRWeJq83vEjRWeJq80=");
-        state.pictures.append(p);
-        state.usedPictures.append(p.id);
-    }
-    if (!state.pictures.isEmpty())
-        state.current = state.pictures.first().id;
-    return state;
-}
 
 struct Profile {
     QTemporaryDir temp;
     Files files{temp.filePath(QStringLiteral("Brisel")), temp.filePath(QStringLiteral("assets")),
                 false, true};
-    explicit Profile(int pictures) { files.write(store(pictures)); }
+    explicit Profile(int pictures) {
+        files.write(pictures == 0 ? CollectionState::empty() : largeState(pictures));
+    }
 };
 
 Profile& profile(int pictures) {
