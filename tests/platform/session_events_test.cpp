@@ -1,6 +1,7 @@
 #include "platform/system_events.h"
 #include "platform_test_support.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QSignalSpy>
 
@@ -25,6 +26,10 @@ TEST(SessionEventsTest, TheScreenSaverSleepsAndWakes) {
     QSignalSpy sleeping(&events, &SystemEvents::sleeping);
     QSignalSpy woke(&events, &SystemEvents::woke);
     events.start();
+    // The bus takes the subscriptions in order with this call, so they are in place before any
+    // signal is sent.
+    ASSERT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        QStringLiteral("org.freedesktop.DBus")));
 
     const struct {
         const char* path;
