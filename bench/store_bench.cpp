@@ -1,51 +1,21 @@
 // Reading and writing a large store through Files, beside a bare parse and dump of the same
 // bytes, which is the floor for any JSON store.
 #include "model/files.h"
+#include "large_store.h"
 #include "model/store_json.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr int pictureCount = 10000;
 
-CollectionState largeState() {
-    CollectionState state = CollectionState::empty();
-    const QString groups[] = {QStringLiteral("Neon"), QStringLiteral("Fotografie"),
-                              QStringLiteral("Malerei"), QStringLiteral("Holzschnitt")};
-    for (int i = 0; i < pictureCount; ++i) {
-        Picture p;
-        p.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        p.title = QStringLiteral("Bild Nummer %1 über dem See").arg(i);
-        p.credit = QStringLiteral("Eigene Aufnahme");
-        p.file = p.id + QStringLiteral(".jpg");
-        p.group = groups[i % 4];
-        p.type = i % 3 == 0 ? Picture::Origin::created : Picture::Origin::original;
-        p.loved = i % 7 == 0;
-        p.date = 787245296.5371 + i * 86400.123;
-        p.importHash = QStringLiteral("q83vEjRWeJq83vEjRWeJq83vEjRWeJq83vEjRWeJq80=");
-        if (p.type == Picture::Origin::created) {
-            p.styleID = QStringLiteral("picture.") + p.id;
-            p.generatedWith = QStringLiteral("gemini-3.1-flash-image");
-            p.profile = Bildprofil{QStringLiteral("Ein stiller See im Morgennebel"),
-                                   QStringLiteral("Natur"),
-                                   {QStringLiteral("Nebel über Wasser"), QStringLiteral("Sturm")},
-                                   true};
-        }
-        state.pictures.append(p);
-        state.usedPictures.append(p.id);
-    }
-    state.current = state.pictures.first().id;
-    return state;
-}
-
 struct Setup {
     QTemporaryDir tmp;
     Files files{tmp.path() + QStringLiteral("/Brisel"), tmp.path(), false, true};
-    CollectionState state = largeState();
+    CollectionState state = largeState(pictureCount);
     QByteArray bytes;
 
     Setup() {

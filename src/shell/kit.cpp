@@ -1,0 +1,303 @@
+#include "shell/kit.h"
+
+#include "shell/ink.h"
+#include "shell/symbols.h"
+
+#include <QEnterEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+
+// The fill of a plain button: lit under the pointer, faint when soft, else barely there (not
+// clear, so that the whole rectangle still takes the pointer).
+constexpr double hoverFill = 0.115;
+constexpr double softFill = 0.064;
+constexpr double restFill = 0.001;
+
+} // namespace
+
+QFont kitFont(double pixelSize, QFont::Weight weight) {
+    QFont font;
+    font.setPixelSize(int(std::lround(pixelSize)));
+    font.setWeight(weight);
+    return font;
+}
+
+// ---- Press ----------------------------------------------------------------------------
+
+Press::Press(QWidget* label, bool emphasis, bool soft, double radius, QWidget* parent)
+    : QAbstractButton(parent), label_(label), bright_(emphasis), soft_(soft), radius_(radius),
+      hoverAnimation_(new QVariantAnimation(this)), opacity_(new QGraphicsOpacityEffect(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (label_) {
+        label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(label_);
+        // The button is as large as its label wants to be.
+        setSizePolicy(label_->sizePolicy());
+    }
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::NoFocus);
+
+    hoverAnimation_->setDuration(120);
+    hoverAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        hoverShown_ = value.toDouble();
+        update();
+    });
+
+    opacity_->setEnabled(false);
+    setGraphicsEffect(opacity_);
+    connect(this, &QAbstractButton::pressed, this, &Press::restyle);
+    connect(this, &QAbstractButton::released, this, &Press::restyle);
+    restyle();
+}
+
+Press::Look Press::look(const State& s) {
+    Look made;
+    const QColor primary = Ink::primary(s.dark);
+    if (s.bright) {
+        made.fill = s.dark ? Ink::cream() : Ink::dark();
+        made.text = s.dark ? Ink::dark() : QColor(Qt::white);
+    } else {
+        const double fill = s.hover && s.enabled ? hoverFill : s.soft ? softFill : restFill;
+        made.fill = Ink::faded(primary, fill);
+        made.text = primary;
+    }
+    if (!s.enabled)
+        made.opacity = 0.4;
+    else if (s.down)
+        made.opacity = 0.65;
+    else if (s.bright && s.hover)
+        made.opacity = 0.87;
+    return made;
+}
+
+Press::State Press::state() const {
+    return State{bright_, soft_, hover_, isEnabled(), isDown(), Ink::isDark(palette())};
+}
+
+bool Press::hitButton(const QPoint& position) const {
+    return rect().contains(position);
+}
+
+void Press::restyle() {
+    if (restyling_)
+        return;
+    restyling_ = true;
+    const Look shown = look(state());
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, shown.text);
+    colours.setColor(QPalette::ButtonText, shown.text);
+    colours.setColor(QPalette::Text, shown.text);
+    setPalette(colours);
+    opacity_->setOpacity(shown.opacity);
+    opacity_->setEnabled(shown.opacity < 1);
+    restyling_ = false;
+    update();
+}
+
+void Press::hoverTo(bool hover) {
+    if (hover == hover_)
+        return;
+    hover_ = hover;
+    hoverAnimation_->stop();
+    hoverAnimation_->setStartValue(hoverShown_);
+    hoverAnimation_->setEndValue(hover ? 1.0 : 0.0);
+    hoverAnimation_->start();
+    restyle();
+}
+
+void Press::enterEvent(QEnterEvent* event) {
+    hoverTo(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void Press::leaveEvent(QEvent* event) {
+    hoverTo(false);
+    QAbstractButton::leaveEvent(event);
+}
+
+void Press::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange)
+        restyle();
+    QAbstractButton::changeEvent(event);
+}
+
+void Press::paintEvent(QPaintEvent*) {
+    State resting = state();
+    resting.hover = false;
+    State lit = resting;
+    lit.hover = true;
+    const QColor from = look(resting).fill;
+    const QColor to = look(lit).fill;
+    QColor fill = to;
+    fill.setAlphaF(float(from.alphaF() + (to.alphaF() - from.alphaF()) * hoverShown_));
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), radius_, radius_);
+    painter.fillPath(shape, fill);
+}
+
+// ---- Glyph, ActionLabel, TitleLine ------------------------------------------------------
+
+Glyph::Glyph(const QString& icon, const QString& hint, QWidget* parent)
+    : Press(new QWidget, false, false, 9, parent) {
+    symbol_ = new SymbolView(icon, 15, label());
+    auto* layout = new QHBoxLayout(label());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(symbol_, 0, Qt::AlignCenter);
+    setFixedSize(33, 33);
+    setToolTip(hint);
+    setAccessibleName(hint);
+}
+
+ActionLabel::ActionLabel(const QString& label, const QString& icon, QWidget* parent)
+    : QWidget(parent), symbol_(new SymbolView(icon, 13, this)), text_(new QLabel(label, this)) {
+    text_->setFont(kitFont(13, QFont::DemiBold));
+    text_->setTextFormat(Qt::PlainText);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addStretch(1);
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
+    row->addWidget(text_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    setFixedHeight(37);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ActionLabel::setText(const QString& label) {
+    text_->setText(label);
+}
+
+QString ActionLabel::text() const {
+    return text_->text();
+}
+
+TitleLine::TitleLine(const QString& title, QWidget* parent) : QLabel(title, parent) {
+    setFont(kitFont(13, QFont::DemiBold));
+    setTextFormat(Qt::PlainText);
+}
+
+// ---- Hint -----------------------------------------------------------------------------
+
+Hint::Hint(const QString& text, QWidget* parent) : QLabel(parent), hint_(text) {
+    setFont(kitFont(11.5, QFont::Normal));
+    setWordWrap(true);
+    setTextFormat(Qt::RichText);
+    setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    compose();
+}
+
+void Hint::setHint(const QString& text) {
+    hint_ = text;
+    compose();
+}
+
+void Hint::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        compose();
+    QLabel::changeEvent(event);
+}
+
+void Hint::compose() {
+    if (composing_)
+        return;
+    composing_ = true;
+    // 1.8 pixels between lines, given as a share of the font's own line height.
+    const double line = QFontMetricsF(font()).lineSpacing();
+    const double height = 100.0 * (line + 1.8) / line;
+    const QColor colour = Ink::secondary(Ink::isDark(palette()));
+    setText(QStringLiteral("<div style=\"line-height:%1%; color:%2\">%3</div>")
+                .arg(qRound(height))
+                .arg(colour.name(QColor::HexArgb), hint_.toHtmlEscaped()));
+    composing_ = false;
+}
+
+// ---- SelectionMark ----------------------------------------------------------------------
+
+SelectionMark::SelectionMark(QWidget* parent) : QWidget(parent) {
+    setFixedSize(20, 20);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, 64));
+    shadow->setBlurRadius(6);
+    shadow->setOffset(0, 1);
+    setGraphicsEffect(shadow);
+}
+
+void SelectionMark::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Ink::bern());
+    painter.drawEllipse(QRectF(rect()));
+    const QImage check =
+        Symbols::image(QStringLiteral("checkmark"), 11.5, Qt::white, devicePixelRatioF());
+    const QSizeF side = check.deviceIndependentSize();
+    painter.drawImage(QPointF((width() - side.width()) / 2, (height() - side.height()) / 2), check);
+}
+
+// ---- field chrome -----------------------------------------------------------------------
+
+namespace {
+
+// Paints the field's background and border under its own painting.
+class FieldChrome final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto* field = static_cast<QWidget*>(watched);
+        const QColor primary = Ink::primary(Ink::isDark(field->palette()));
+        QPainter painter(field);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double inset = 0.35; // half the border, so that it lies inside
+        const QRectF box = QRectF(field->rect()).adjusted(inset, inset, -inset, -inset);
+        QPainterPath shape;
+        shape.addRoundedRect(box, 9, 9);
+        painter.fillPath(shape, Ink::faded(primary, 0.052));
+        painter.setPen(QPen(Ink::faded(primary, 0.075), 0.7));
+        painter.drawPath(shape);
+        return false;
+    }
+};
+
+void chrome(QWidget* field) {
+    field->setFont(kitFont(13, QFont::Normal));
+    field->setAutoFillBackground(false);
+    field->installEventFilter(new FieldChrome(field));
+}
+
+} // namespace
+
+void fieldBox(QLineEdit* field) {
+    chrome(field);
+    field->setFrame(false);
+    field->setTextMargins(10, 9, 10, 9);
+}
+
+void fieldBox(QPlainTextEdit* field) {
+    chrome(field);
+    field->setFrameShape(QFrame::NoFrame);
+    field->viewport()->setAutoFillBackground(false);
+    field->setContentsMargins(10, 9, 10, 9);
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+class QLineEdit;
+class QPlainTextEdit;
+class QVariantAnimation;
+class SymbolView;
+
+// The one button style of the screens. A bright button is filled in high contrast, its fill
+// and text swapping with the colour scheme; a plain one is text in the primary colour on a
+// faint background that lights up under the pointer; `soft` gives a plain one a permanent
+// faint fill. The label is any widget; it lies over the whole button.
+class Press : public QAbstractButton {
+    Q_OBJECT
+public:
+    Press(QWidget* label, bool emphasis, bool soft, double radius, QWidget* parent = nullptr);
+
+    struct State {
+        bool bright = false;
+        bool soft = false;
+        bool hover = false;
+        bool enabled = true;
+        bool down = false;
+        bool dark = false;
+    };
+    struct Look {
+        QColor fill; // with its opacity
+        QColor text;
+        double opacity = 1; // of the whole button
+    };
+    static Look look(const State& state);
+
+    QWidget* label() const { return label_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool hitButton(const QPoint& position) const override;
+
+private:
+    State state() const;
+    void restyle();
+    void hoverTo(bool hover);
+
+    QWidget* label_;
+    bool bright_;
+    bool soft_;
+    double radius_;
+    bool hover_ = false;
+    double hoverShown_ = 0; // 0 to 1, animated towards hover_
+    bool restyling_ = false;
+    QVariantAnimation* hoverAnimation_;
+    QGraphicsOpacityEffect* opacity_;
+};
+
+// The icon button of headers and lists: a symbol in a 33 × 33 plain button, its hint as
+// tooltip and accessible name.
+class Glyph : public Press {
+    Q_OBJECT
+public:
+    Glyph(const QString& icon, const QString& hint, QWidget* parent = nullptr);
+    SymbolView* symbol() const { return symbol_; }
+
+private:
+    SymbolView* symbol_;
+};
+
+// The label of the full-width buttons: a symbol and a text, centred, 37 high.
+class ActionLabel : public QWidget {
+    Q_OBJECT
+public:
+    ActionLabel(const QString& label, const QString& icon, QWidget* parent = nullptr);
+    void setText(const QString& label);
+    QString text() const;
+    SymbolView* symbol() const { return symbol_; }
+
+private:
+    SymbolView* symbol_;
+    QLabel* text_;
+};
+
+// A section title.
+class TitleLine : public QLabel {
+    Q_OBJECT
+public:
+    explicit TitleLine(const QString& title, QWidget* parent = nullptr);
+};
+
+// An explanatory caption in the secondary colour; it wraps inside its container and never
+// widens it.
+class Hint : public QLabel {
+    Q_OBJECT
+public:
+    explicit Hint(const QString& text, QWidget* parent = nullptr);
+    void setHint(const QString& text);
+    const QString& hint() const { return hint_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void compose();
+
+    QString hint_;
+    bool composing_ = false;
+};
+
+// The badge on a selected tile: a white check on an accent circle.
+class SelectionMark : public QWidget {
+    Q_OBJECT
+public:
+    explicit SelectionMark(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return QSize(20, 20); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The chrome of text-entry fields: 13-pixel text, padding 10 × 9, a faint rounded background
+// and border in the primary colour.
+void fieldBox(QLineEdit* field);
+void fieldBox(QPlainTextEdit* field);
+
+// A font of the desktop's family at a pixel size and weight.
+QFont kitFont(double pixelSize, QFont::Weight weight);

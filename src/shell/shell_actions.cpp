@@ -1,0 +1,23 @@
+#include "shell/shell_actions.h"
+
+#include "controller/studio.h"
+
+ShellActions studioActions() {
+    ShellActions actions;
+    actions.handlePictureKey = [](Studio& studio, MenuAction action, bool repeating) {
+        studio.handlePictureKey(action, repeating);
+    };
+    actions.pasteImage = [](Studio& studio, bool editing) { return studio.pasteImage(editing); };
+    actions.restorePicture = [](Studio& studio, const QString& id, bool undo) {
+        studio.restorePicture(id, undo);
+    };
+    actions.refreshLogin = [](Studio& studio) { studio.refreshLogin(); };
+    actions.readDesktop = [](Studio& studio) { return studio.readDesktop(); };
+    actions.importFolder = [](Studio& studio, QUrl folder) {
+        return studio.importFolder(std::move(folder));
+    };
+    actions.prepareFile = [](Studio& studio, QUrl file) {
+        return studio.prepareFile(std::move(file));
+    };
+    return actions;
+}

@@ -1,0 +1,199 @@
+#include "shell/status_item.h"
+
+#include "shell/symbols.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QWindow>
+
+namespace {
+
+const QString productName = QStringLiteral("Halvea");
+
+// The idle image: the last letter of the product's name in heavy 18-pixel type, centred in a
+// 19 × 18 image, scaled to the size asked for.
+QPixmap letter(int side, const QColor& colour) {
+    QPixmap drawn(side, side);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double scale = side / 19.0;
+    painter.translate(0, (side - 18 * scale) / 2);
+    painter.scale(scale, scale);
+    QFont font;
+    font.setPixelSize(18);
+    font.setWeight(QFont::Black);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRectF(0, 0, 19, 18), Qt::AlignCenter, productName.right(1));
+    return drawn;
+}
+
+QColor trayColour() {
+    return QGuiApplication::palette().color(QPalette::WindowText);
+}
+
+// The small window that plays the status item.
+class StatusButton final : public QWidget {
+public:
+    explicit StatusButton(StatusWindow& item)
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowDoesNotAcceptFocus),
+          item_(item) {
+        setObjectName(QStringLiteral("status"));
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setWindowTitle(productName);
+        setAccessibleName(productName);
+        setFixedSize(32, 32);
+    }
+
+    QIcon icon;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        const bool context =
+            event->button() == Qt::RightButton ||
+            (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier));
+        if (context || event->button() == Qt::LeftButton)
+            Q_EMIT item_.pressed(context);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        icon.paint(&painter, rect().adjusted(5, 5, -5, -5));
+    }
+
+private:
+    StatusWindow& item_;
+};
+
+} // namespace
+
+StatusLook StatusLook::of(const QString& busy, const QString& problem, bool trial) {
+    StatusLook look;
+    if (!busy.isEmpty())
+        look.symbol = QStringLiteral("sparkles");
+    else if (!problem.isEmpty())
+        look.symbol = QStringLiteral("exclamationmark.circle");
+    if (!problem.isEmpty())
+        look.tooltip = problem;
+    else if (!busy.isEmpty())
+        look.tooltip = busy;
+    else
+        look.tooltip = trial ? QStringLiteral("Halvea · Testprofil")
+                             : QStringLiteral("Halvea · Hintergrundbilder");
+    return look;
+}
+
+QIcon StatusLook::icon(const QString& symbol, const QColor& colour) {
+    QIcon made;
+    for (const int side : {16, 22, 24, 32}) {
+        if (symbol.isEmpty()) {
+            made.addPixmap(letter(side, colour));
+        } else {
+            // The symbols keep a little margin, as the letter does.
+            QPixmap drawn(side, side);
+            drawn.fill(Qt::transparent);
+            QPainter painter(&drawn);
+            const double inner = side * 0.84;
+            painter.drawImage(QRectF((side - inner) / 2, (side - inner) / 2, inner, inner),
+                              Symbols::image(symbol, inner, colour));
+            painter.end();
+            made.addPixmap(drawn);
+        }
+    }
+    made.setIsMask(true);
+    return made;
+}
+
+// ---- tray -----------------------------------------------------------------------------
+
+TrayItem::TrayItem(QMenu* menu, QObject* parent)
+    : StatusItem(parent), tray_(new QSystemTrayIcon(this)) {
+    tray_->setContextMenu(menu);
+    connect(
+        tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Context)
+                Q_EMIT pressed(true);
+            else if (reason == QSystemTrayIcon::Trigger)
+                Q_EMIT pressed(QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+        });
+    // The tray opens the menu itself; opening it ends the popover like a right click does.
+    connect(menu, &QMenu::aboutToShow, this, [this] { Q_EMIT pressed(true); });
+}
+
+TrayItem::~TrayItem() = default;
+
+void TrayItem::show() {
+    tray_->show();
+}
+
+void TrayItem::setLook(const StatusLook& look) {
+    look_ = look;
+    tray_->setIcon(StatusLook::icon(look.symbol, trayColour()));
+    tray_->setToolTip(look.tooltip);
+}
+
+QRect TrayItem::anchor() const {
+    return tray_->geometry();
+}
+
+QScreen* TrayItem::screen() const {
+    const QRect where = tray_->geometry();
+    return where.isEmpty() ? nullptr : QGuiApplication::screenAt(where.center());
+}
+
+bool TrayItem::owns(const QWindow*) const {
+    return false;
+}
+
+void TrayItem::popUp(QMenu*) {}
+
+// ---- window in place of the tray --------------------------------------------------------
+
+StatusWindow::StatusWindow(QObject* parent) : StatusItem(parent) {
+    window_ = new StatusButton(*this);
+}
+
+StatusWindow::~StatusWindow() {
+    delete window_;
+}
+
+void StatusWindow::show() {
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        const QRect area = primary->availableGeometry();
+        window_->move(area.right() - window_->width() + 1, area.top());
+    }
+    window_->show();
+}
+
+void StatusWindow::setLook(const StatusLook& look) {
+    look_ = look;
+    auto* button = static_cast<StatusButton*>(window_);
+    button->icon = StatusLook::icon(look.symbol, window_->palette().color(QPalette::WindowText));
+    window_->setToolTip(look.tooltip);
+    window_->update();
+}
+
+QRect StatusWindow::anchor() const {
+    return window_->isVisible() ? window_->frameGeometry() : QRect();
+}
+
+QScreen* StatusWindow::screen() const {
+    return window_->screen();
+}
+
+bool StatusWindow::owns(const QWindow* window) const {
+    return window && window == window_->windowHandle();
+}
+
+void StatusWindow::popUp(QMenu* menu) {
+    menu->popup(window_->mapToGlobal(QPoint(0, window_->height())));
+}

@@ -1,0 +1,73 @@
+#include "shell/symbols.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace {
+
+QString resource(const QString& name) {
+    return QStringLiteral(":/symbols/") + name + QStringLiteral(".svg");
+}
+
+} // namespace
+
+bool Symbols::has(const QString& name) {
+    return !name.isEmpty() && QFile::exists(resource(name));
+}
+
+QImage Symbols::image(const QString& name, double side, const QColor& colour, double pixelRatio) {
+    if (!has(name))
+        return QImage();
+    QSvgRenderer renderer(resource(name));
+    if (!renderer.isValid())
+        return QImage();
+    const int pixels = std::max(1, int(std::ceil(side * pixelRatio)));
+    QImage drawn(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    // The icons are drawn in one colour: keep their coverage, take the colour given.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(drawn.rect(), colour);
+    painter.end();
+    drawn.setDevicePixelRatio(pixelRatio);
+    return drawn;
+}
+
+SymbolView::SymbolView(QString name, double pointSize, QWidget* parent)
+    : QWidget(parent), name_(std::move(name)), size_(pointSize) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SymbolView::setName(const QString& name) {
+    if (name == name_)
+        return;
+    name_ = name;
+    update();
+}
+
+void SymbolView::setColour(const QColor& colour) {
+    colour_ = colour;
+    update();
+}
+
+QSize SymbolView::sizeHint() const {
+    const int side = int(std::ceil(size_));
+    return QSize(side, side);
+}
+
+void SymbolView::paintEvent(QPaintEvent*) {
+    const QColor colour = colour_.isValid() ? colour_ : palette().color(QPalette::WindowText);
+    const QImage drawn = Symbols::image(name_, size_, colour, devicePixelRatioF());
+    if (drawn.isNull())
+        return;
+    QPainter painter(this);
+    const QSizeF shown = drawn.deviceIndependentSize();
+    painter.drawImage(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2),
+                      drawn);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+// The system symbols of the screens, drawn from the Bootstrap icons compiled into the
+// application (the table is symbols.txt beside this file).
+namespace Symbols {
+// Whether the symbol is in the table.
+bool has(const QString& name);
+// The symbol filling a square of `side` device-independent pixels, in one colour, at the
+// given device pixel ratio. A null image for a name that is not in the table.
+QImage image(const QString& name, double side, const QColor& colour, double pixelRatio = 1.0);
+} // namespace Symbols
+
+// One symbol at a point size, centred in its rectangle, in the palette's text colour unless a
+// colour is set.
+class SymbolView : public QWidget {
+    Q_OBJECT
+public:
+    SymbolView(QString name, double pointSize, QWidget* parent = nullptr);
+
+    void setName(const QString& name);
+    const QString& name() const { return name_; }
+    void setColour(const QColor& colour);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString name_;
+    double size_;
+    QColor colour_;
+};

@@ -1,0 +1,169 @@
+#include "controller/studio_fixture.h"
+#include "shell/ink.h"
+#include "shell/kit.h"
+#include "shell/symbols.h"
+#include "shell/thumb.h"
+#include "shell/wordmark.h"
+#include "support/picture_fixtures.h"
+
+#include <QDir>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+TEST(PressTest, FillTextAndOpacityFollowTheButtonsState) {
+    const QColor white(Qt::white);
+    const auto primary = [](bool dark, double opacity) {
+        return Ink::faded(Ink::primary(dark), opacity);
+    };
+    const struct {
+        Press::State state; // bright, soft, hover, enabled, down, dark
+        QColor fill, text;
+        double opacity;
+    } cases[] = {
+        // Bright: the fill and the text swap with the scheme.
+        {{true, false, false, true, false, false}, Ink::dark(), white, 1},
+        {{true, false, false, true, false, true}, Ink::cream(), Ink::dark(), 1},
+        {{true, false, true, true, false, false}, Ink::dark(), white, 0.87},
+        // Pressing wins over hovering.
+        {{true, false, true, true, true, false}, Ink::dark(), white, 0.65},
+        // A disabled bright button keeps its fill.
+        {{true, false, true, false, false, true}, Ink::cream(), Ink::dark(), 0.4},
+        // Plain: barely filled, faint when soft, lit under the pointer.
+        {{false, false, false, true, false, false}, primary(false, 0.001), Ink::dark(), 1},
+        {{false, true, false, true, false, true}, primary(true, 0.064), Ink::cream(), 1},
+        {{false, false, true, true, false, false}, primary(false, 0.115), Ink::dark(), 1},
+        {{false, true, true, true, false, false}, primary(false, 0.115), Ink::dark(), 1},
+        {{false, false, false, true, true, false}, primary(false, 0.001), Ink::dark(), 0.65},
+        // The pointer does not light a disabled plain button.
+        {{false, false, true, false, false, false}, primary(false, 0.001), Ink::dark(), 0.4},
+        {{false, true, true, false, true, true}, primary(true, 0.064), Ink::cream(), 0.4},
+    };
+    for (const auto& c : cases) {
+        const Press::State& s = c.state;
+        SCOPED_TRACE(testing::Message()
+                     << "bright " << s.bright << " soft " << s.soft << " hover " << s.hover
+                     << " enabled " << s.enabled << " down " << s.down << " dark " << s.dark);
+        const Press::Look look = Press::look(s);
+        EXPECT_EQ(look.fill.rgb(), c.fill.rgb());
+        EXPECT_NEAR(look.fill.alphaF(), c.fill.alphaF(), 1e-6);
+        EXPECT_EQ(look.text.rgba(), c.text.rgba());
+        EXPECT_DOUBLE_EQ(look.opacity, c.opacity);
+    }
+    // Not clear: the whole rectangle still takes the pointer.
+    EXPECT_GT(Press::look({}).fill.alphaF(), 0);
+}
+
+TEST(WordmarkTest, TheDotsSitOnTheHalfPixelGridOfTheDisplay) {
+    // Centre line W − 6.75 snapped to half device pixels: halves of 2sW away from zero, halves
+    // of the difference to even.
+    const struct {
+        double width, height, scale, centre, top;
+    } cases[] = {
+        {80, 29, 1, 73, 1.5},     // 160 − 13.5 = 146.5 → 146
+        {80.25, 29, 1, 74, 1.5},  // 160.5 → 161; 147.5 → 148
+        {80, 30, 2, 73.25, 2},    // 320 − 27 = 293
+        {80.1, 30, 2, 73.25, 2},  // 320.4 → 320
+        {80.125, 30, 2, 73.5, 2}, // 320.5 → 321; 294
+    };
+    for (const auto& c : cases) {
+        const Wordmark::Dots dots = Wordmark::dots(c.width, c.height, c.scale);
+        EXPECT_DOUBLE_EQ(dots.left.right() + 1, c.centre) << c.width << " at " << c.scale;
+        EXPECT_DOUBLE_EQ(dots.right.left() - 1, c.centre) << c.width << " at " << c.scale;
+        EXPECT_DOUBLE_EQ(dots.left.top(), c.top);
+        EXPECT_EQ(dots.left.size(), QSizeF(5, 5));
+        EXPECT_EQ(dots.right.size(), QSizeF(5, 5));
+    }
+    for (const double scale : {1.0, 2.0}) {
+        for (double width = 60; width < 90; width += 0.07) {
+            const Wordmark::Dots dots = Wordmark::dots(width, 29, scale);
+            const double centre = dots.left.right() + 1;
+            const double steps = centre * 2 * scale;
+            EXPECT_DOUBLE_EQ(steps, std::round(steps)) << width << " at " << scale;
+            EXPECT_LE(std::abs(centre - (width - 6.75)), 1 / (2 * scale) + 1e-9) << width;
+        }
+    }
+}
+
+TEST(SymbolsTest, EverySymbolOfTheTableDraws) {
+    const QStringList names = QDir(QStringLiteral(":/symbols")).entryList();
+    EXPECT_GE(names.size(), 30);
+    for (const QString& file : names) {
+        const QString name = file.chopped(4);
+        const QImage drawn = Symbols::image(name, 16, Ink::bern());
+        ASSERT_FALSE(drawn.isNull()) << name.toStdString();
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (const QColor ink = drawn.pixelColor(x, y); ink.alpha() >= 128) {
+                    ++inked;
+                    EXPECT_NEAR(ink.red(), Ink::bern().red(), 3);
+                    EXPECT_NEAR(ink.green(), Ink::bern().green(), 3);
+                    EXPECT_NEAR(ink.blue(), Ink::bern().blue(), 3);
+                }
+        EXPECT_GT(inked, 0) << name.toStdString();
+    }
+    for (const char* used : {"sparkles", "exclamationmark.circle", "checkmark",
+                             "paintbrush.pointed", "chevron.left", "square.grid.2x2"})
+        EXPECT_TRUE(Symbols::has(QString::fromLatin1(used))) << used;
+    EXPECT_FALSE(Symbols::has(QStringLiteral("no.such.symbol")));
+    EXPECT_TRUE(Symbols::image(QStringLiteral("no.such.symbol"), 16, Qt::black).isNull());
+}
+
+TEST(HintTest, ALongHintWrapsInsideItsContainer) {
+    QWidget container;
+    container.setFixedWidth(200);
+    auto* column = new QVBoxLayout(&container);
+    auto* hint = new Hint(QStringLiteral("Halvea kopiert die Bilder dieses Ordners einmalig. "
+                                         "Unterordner bleiben unverändert, und nichts wird "
+                                         "an einen Dienst gesendet."));
+    column->addWidget(hint);
+    container.show();
+    container.adjustSize();
+    EXPECT_EQ(container.width(), 200);
+    EXPECT_LE(hint->width(), 200);
+    EXPECT_GT(hint->height(), 3 * hint->fontMetrics().height());
+}
+
+class ThumbTest : public OpenedStudioTest {};
+
+TEST_F(ThumbTest, StoredTrashedMissingAndAbsentPictures) {
+    studio->files.prepare();
+    const QByteArray bytes =
+        PictureFixtures::encoded(PictureFixtures::bands(60, 40, {Qt::red, Qt::blue}), "png");
+    Picture stored = picture(QStringLiteral("p1"));
+    stored.file = studio->files.store(bytes);
+    Picture trashed = picture(QStringLiteral("p2"));
+    trashed.file = studio->files.store(bytes);
+    Picture missing = picture(QStringLiteral("p3"));
+    missing.file = QStringLiteral("9C1B7D5E-0000-4000-8000-000000000003.png");
+    studio->state.pictures = {stored, missing};
+    studio->state.removed = QList<RemovedPicture>{RemovedPicture{trashed, 1, false}};
+
+    EXPECT_EQ(Thumb::image(*studio, QStringLiteral("p1"), false).size(), QSize(60, 40));
+    EXPECT_FALSE(Thumb::image(*studio, QStringLiteral("p2"), true).isNull());
+    EXPECT_TRUE(Thumb::image(*studio, QStringLiteral("p3"), false).isNull());
+    EXPECT_TRUE(Thumb::image(*studio, QStringLiteral("unbekannt"), false).isNull());
+    EXPECT_TRUE(Thumb::image(*studio, std::nullopt, false).isNull());
+
+    // The file comes back: the next painting finds it.
+    QFile back(studio->files.url(missing));
+    ASSERT_TRUE(back.open(QIODevice::WriteOnly));
+    back.write(bytes);
+    back.close();
+    EXPECT_FALSE(Thumb::image(*studio, QStringLiteral("p3"), false).isNull());
+
+    // Painted: the picture fills the tile; without one the placeholder shows.
+    const auto centre = [&](std::optional<QString> id) {
+        Thumb tile(*studio, std::move(id), 10, false);
+        tile.setPalette(Ink::palette(false));
+        tile.resize(60, 40);
+        return tile.grab().toImage().pixelColor(15, 20);
+    };
+    EXPECT_EQ(centre(QStringLiteral("p1")).rgb(), QColor(Qt::red).rgb());
+    EXPECT_NE(centre(std::nullopt).rgb(), QColor(Qt::red).rgb());
+}
+
+} // namespace

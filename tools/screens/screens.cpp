@@ -1,0 +1,159 @@
+// Draws the popover's screens for a fixture profile, in the light and the dark appearance, into
+// PNG files: <route>-light.png and <route>-dark.png, and the interface kit as kit-*.png.
+#include "controller/studio.h"
+#include "shell/ink.h"
+#include "shell/kit.h"
+#include "shell/panel.h"
+#include "shell/symbols.h"
+#include "shell/thumb.h"
+#include "shell/wordmark.h"
+#include "support/fake_classifier.h"
+#include "support/fake_clock.h"
+#include "support/fake_credentials.h"
+#include "support/fake_desktop.h"
+#include "support/fake_login_item.h"
+#include "support/fake_pasteboard.h"
+#include "support/fake_random.h"
+#include "support/fake_transport.h"
+#include "support/fake_trash.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace {
+
+// The built-in examples in a profile of its own, with a pinned clock.
+std::unique_ptr<Studio> fixture(const QString& folder) {
+    Files files(folder, QStringLiteral(HALVEA_EXAMPLES), false, false);
+    files.write(CollectionState());
+    Platform platform{std::make_shared<FakeClock>(),       std::make_shared<FakeRandom>(),
+                      std::make_shared<FakeDesktop>(),     std::make_shared<FakePasteboard>(),
+                      std::make_shared<FakeTrash>(),       std::make_shared<FakeLoginItem>(),
+                      std::make_shared<FakeCredentials>(), std::make_shared<FakeTransport>(),
+                      std::make_shared<FakeClassifier>()};
+    return std::make_unique<Studio>(std::move(files), std::move(platform));
+}
+
+// Draws the widget at twice the pixel density, on the palette of the appearance.
+bool draw(QWidget& widget, QSize size, bool dark, const QString& file) {
+    widget.setPalette(Ink::palette(dark));
+    widget.setAutoFillBackground(true);
+    widget.resize(size);
+    widget.ensurePolished();
+    if (widget.layout())
+        widget.layout()->activate();
+    QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    return image.save(file);
+}
+
+// Every piece of the kit on one sheet.
+QWidget* kitSheet(Studio& studio) {
+    auto* sheet = new QWidget;
+    auto* grid = new QGridLayout(sheet);
+    grid->setContentsMargins(16, 16, 16, 16);
+    grid->setSpacing(10);
+    grid->addWidget(new Wordmark, 0, 0);
+    grid->addWidget(new TitleLine(QStringLiteral("Täglicher Wechsel")), 0, 1);
+    auto* bright = new Press(
+        new ActionLabel(QStringLiteral("Erstellen"), QStringLiteral("sparkles")), true, false, 10);
+    grid->addWidget(bright, 1, 0);
+    auto* soft = new Press(new ActionLabel(QStringLiteral("Abbrechen"), QStringLiteral("xmark")),
+                           false, true, 10);
+    grid->addWidget(soft, 1, 1);
+    auto* disabled = new Press(
+        new ActionLabel(QStringLiteral("Speichern"), QStringLiteral("checkmark")), true, false, 10);
+    disabled->setEnabled(false);
+    grid->addWidget(disabled, 2, 0);
+    auto* glyphs = new QWidget;
+    auto* row = new QHBoxLayout(glyphs);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (const QString& name : QDir(QStringLiteral(":/symbols")).entryList())
+        row->addWidget(new Glyph(name.chopped(4), name.chopped(4)));
+    grid->addWidget(glyphs, 3, 0, 1, 2);
+    grid->addWidget(new Hint(QStringLiteral("Halvea kopiert die Bilder dieses Ordners einmalig. "
+                                            "Unterordner bleiben unverändert.")),
+                    4, 0, 1, 2);
+    auto* field = new QLineEdit(QStringLiteral("Bergsee am Morgen"));
+    fieldBox(field);
+    grid->addWidget(field, 5, 0, 1, 2);
+    auto* thumbs = new QWidget;
+    auto* tiles = new QHBoxLayout(thumbs);
+    tiles->setContentsMargins(0, 0, 0, 0);
+    for (qsizetype i = 0; i < std::min<qsizetype>(3, studio.state.pictures.size()); ++i) {
+        auto* tile = new Thumb(studio, studio.state.pictures[i].id, 10, false);
+        tile->setFixedSize(94, 94);
+        tiles->addWidget(tile);
+        if (i == 0) {
+            auto* mark = new SelectionMark(tile);
+            mark->move(68, 6);
+        }
+    }
+    auto* empty = new Thumb(studio, std::nullopt, 10, false);
+    empty->setFixedSize(94, 94);
+    tiles->addWidget(empty);
+    grid->addWidget(thumbs, 6, 0, 1, 2);
+    return sheet;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString out =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/screens");
+    QTextStream err(stderr);
+    if (!QDir().mkpath(out)) {
+        err << "cannot create " << out << "\n";
+        return 1;
+    }
+    QTemporaryDir temp;
+    const std::unique_ptr<Studio> studio = fixture(temp.filePath(QStringLiteral("Brisel")));
+
+    // The routes drawn so far, each with what brings the controller there.
+    const struct {
+        QString name;
+        std::function<void(Studio&)> open;
+    } routes[] = {
+        {QStringLiteral("home"), [](Studio& s) { s.show(Route::Case::home); }},
+    };
+
+    int written = 0;
+    for (const auto& route : routes) {
+        route.open(*studio);
+        for (const bool dark : {false, true}) {
+            Panel panel(*studio);
+            const QString file = QDir(out).filePath(
+                route.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+            if (!draw(panel, Panel::size(*studio), dark, file)) {
+                err << "cannot write " << file << "\n";
+                return 1;
+            }
+            ++written;
+        }
+    }
+    for (const bool dark : {false, true}) {
+        std::unique_ptr<QWidget> sheet(kitSheet(*studio));
+        const QString file = QDir(out).filePath(dark ? QStringLiteral("kit-dark.png")
+                                                     : QStringLiteral("kit-light.png"));
+        if (!draw(*sheet, QSize(1100, 420), dark, file)) {
+            err << "cannot write " << file << "\n";
+            return 1;
+        }
+        ++written;
+    }
+    QTextStream(stdout) << written << " screens in " << out << "\n";
+    return 0;
+}
