@@ -121,6 +121,9 @@ public:
 
     // ---- reporting ------------------------------------------------------------------
     void report(const std::exception_ptr& error);
+    // Awaits an operation whose failure is reported. True only when it succeeded and the
+    // controller is still there.
+    QCoro::Task<bool> succeeded(QCoro::Task<void> operation);
     template <typename E> void report(const E& error) { report(std::make_exception_ptr(error)); }
     void notice(const QString& text, const std::optional<QString>& undo = std::nullopt);
     void clearIssue();

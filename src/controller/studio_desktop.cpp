@@ -99,15 +99,7 @@ QCoro::Task<void> Studio::setNow() {
     if (route_.kind != Route::Case::home || !busy.isEmpty() || state.inScope().isEmpty())
         co_return;
     stopSlideshow();
-    QPointer<Studio> self(this);
-    try {
-        auto setting = desktop(current(), false);
-        co_await std::move(setting);
-    } catch (...) {
-        if (self)
-            report(std::current_exception());
-        co_return;
-    }
-    if (self)
+    auto setting = succeeded(desktop(current(), false));
+    if (co_await std::move(setting))
         notice(QStringLiteral("Früsch tapeziert."));
 }

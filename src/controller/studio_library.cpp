@@ -127,17 +127,9 @@ QCoro::Task<void> Studio::keep(Picture picture, int days, QDateTime now) {
     if (!until)
         co_return;
 
-    QPointer<Studio> self(this);
     if (desktopID != picture.id) {
-        try {
-            auto setting = desktop(picture, false);
-            co_await std::move(setting);
-        } catch (...) {
-            if (self)
-                report(std::current_exception());
-            co_return;
-        }
-        if (!self)
+        auto setting = succeeded(desktop(picture, false));
+        if (!co_await std::move(setting))
             co_return;
     }
 

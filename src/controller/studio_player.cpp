@@ -179,12 +179,6 @@ QCoro::Task<void> Studio::rollWallpaper() {
     stopSlideshow();
     if (!problem.isEmpty() || message == wallpaperSet)
         clearIssue();
-    QPointer<Studio> self(this);
-    try {
-        auto setting = desktop(*next, true);
-        co_await std::move(setting);
-    } catch (...) {
-        if (self)
-            report(std::current_exception());
-    }
+    auto setting = succeeded(desktop(*next, true));
+    co_await std::move(setting);
 }

@@ -76,6 +76,18 @@ void Studio::report(const std::exception_ptr& error) {
     Q_EMIT changed();
 }
 
+QCoro::Task<bool> Studio::succeeded(QCoro::Task<void> operation) {
+    QPointer<Studio> self(this);
+    try {
+        co_await std::move(operation);
+    } catch (...) {
+        if (self)
+            report(std::current_exception());
+        co_return false;
+    }
+    co_return !self.isNull();
+}
+
 void Studio::notice(const QString& text, const std::optional<QString>& undo) {
     serviceIssue = std::nullopt;
     undoID = undo;

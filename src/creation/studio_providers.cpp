@@ -80,17 +80,9 @@ QCoro::Task<bool> Studio::secret(QString key) {
         co_return false;
     }
 
-    QPointer<Studio> self(this);
     const std::shared_ptr<ImageCredentials> keys = credentials;
-    try {
-        auto storing = keys->set(trimmed, provider);
-        co_await std::move(storing);
-    } catch (...) {
-        if (self)
-            report(std::current_exception());
-        co_return false;
-    }
-    if (!self)
+    auto storing = succeeded(keys->set(trimmed, provider));
+    if (!co_await std::move(storing))
         co_return false;
 
     keySession->clear();
@@ -111,17 +103,9 @@ QCoro::Task<void> Studio::removeSecret() {
     if (!busy.isEmpty() || readOnly_ || provider == ImageProvider::local)
         co_return;
 
-    QPointer<Studio> self(this);
     const std::shared_ptr<ImageCredentials> keys = credentials;
-    try {
-        auto removing = keys->remove(provider);
-        co_await std::move(removing);
-    } catch (...) {
-        if (self)
-            report(std::current_exception());
-        co_return;
-    }
-    if (!self)
+    auto removing = succeeded(keys->remove(provider));
+    if (!co_await std::move(removing))
         co_return;
 
     keySession->clear();
