@@ -297,6 +297,24 @@ public:
     // The desktop is asked which pictures it shows, so this is awaited.
     QCoro::Task<void> moveToMacTrash(QString id);
 
+    // ---- daily check and batch pre-order ----
+    // The daily decision, started by the shell at every tick, wake and network change: makes
+    // today's change once it is due and reports every failure itself. A check that starts while
+    // another holds the busy lock returns at once.
+    QCoro::Task<void> checkDaily(QDateTime now);
+    // The creation form of the daily scene of a source picture. A picture without a profile of
+    // its own or of its style gets a local one, read from its file off the GUI thread.
+    QCoro::Task<ArtInput> dailyInput(Picture source);
+    // The plan of the daily scene of a source picture.
+    static Direction dailyDirection(const Picture& source);
+    // The half-price Google order for the next daily change: places one per day, polls it,
+    // collects its picture and shows it at the change time of its day. Reports its failures.
+    QCoro::Task<void> checkBatch(QDateTime now);
+    // The settings' line on the pending order; none without one.
+    std::optional<QString> batchMessage() const;
+    static constexpr qint64 batchFirstPoll = 120; // seconds after placing
+    static constexpr qint64 batchPollInterval = 300;
+
 Q_SIGNALS:
     void changed();
 
@@ -324,6 +342,25 @@ private:
     // The one low-priority thread that imports a folder's files: one after the other on the
     // same thread, so that the memory one file used serves the next.
     QThreadPool importLane_;
+
+    // ---- daily check and batch pre-order ----
+    // Sends a request through the transport hook, else the platform's transport, and settles
+    // `charge` to 0 whenever the service cannot have charged for it: a refusal by status, or a
+    // failure before anything reached it. Every other outcome leaves the booking to the caller.
+    QCoro::Task<HttpReply> transmit(HttpRequest request, std::optional<QUuid> charge);
+    // Puts a created picture for a stored file at the front of the collection, unsaved.
+    Picture placeCreated(const QString& file, const Direction& direction, const ArtInput& input,
+                         const QString& model, bool scheduled);
+    // Puts the day's picture on the desktop when the change sets it directly, and says so
+    // unless `quiet`; a failure to set it is reported.
+    QCoro::Task<void> presentDay(Picture day, bool quiet);
+    // The stored Google key, from the cache or the keyring without ever asking the user.
+    QCoro::Task<QString> silentGoogleKey();
+    QCoro::Task<void> placeBatch(QDateTime now, QString target);
+    QCoro::Task<void> pollBatch(BatchOrder order, Picture source, QDateTime now, QString today);
+    QCoro::Task<void> showBatchPicture(QString id, QString today);
+    // Marks the order of that name failed, if it is still the pending one, and saves.
+    void failBatch(const QString& name);
 };
 
 // Holds the busy lock for one operation: taken at construction, released on every exit.

@@ -105,6 +105,19 @@ QCoro::Task<Picture> Studio::addCreated(QByteArray bytes, Direction direction, A
     if (!self)
         controllerGone();
 
+    const CollectionState before = state;
+    const Picture picture = placeCreated(file, direction, input, model, scheduled);
+    if (!save()) {
+        // The file stays in the pictures folder; only the collection is put back.
+        state = before;
+        throw NoteError(
+            QStringLiteral("Bild gespeichert, aber die Sammlung konnte nicht aktualisiert werden."));
+    }
+    co_return picture;
+}
+
+Picture Studio::placeCreated(const QString& file, const Direction& direction,
+                             const ArtInput& input, const QString& model, bool scheduled) {
     Picture picture;
     picture.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     picture.title = createdTitle(direction, input);
@@ -121,7 +134,6 @@ QCoro::Task<Picture> Studio::addCreated(QByteArray bytes, Direction direction, A
     picture.generatedWith = model;
     picture.profile = input.savedProfile();
 
-    const CollectionState before = state;
     if (input.rememberNotes && picture.profile)
         for (Picture& earlier : state.pictures)
             if (earlier.styleKey() == direction.id)
@@ -133,12 +145,5 @@ QCoro::Task<Picture> Studio::addCreated(QByteArray bytes, Direction direction, A
         CollectionState::remember(*direction.reference, state.usedDirections, sources);
     }
     state.pictures.prepend(picture);
-
-    if (!save()) {
-        // The file stays in the pictures folder; only the collection is put back.
-        state = before;
-        throw NoteError(
-            QStringLiteral("Bild gespeichert, aber die Sammlung konnte nicht aktualisiert werden."));
-    }
-    co_return picture;
+    return picture;
 }

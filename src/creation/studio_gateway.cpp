@@ -156,32 +156,11 @@ QCoro::Task<QByteArray> Studio::paidRequest(HttpRequest request, Preferences pre
     const std::optional<QUuid> charge = reserve(estimate, model, at);
 
     QPointer<Studio> self(this);
-    HttpReply reply;
-    try {
-        if (mockTransport) {
-            // Kept here: the hook may be replaced while its reply is awaited.
-            const auto hook = mockTransport;
-            auto sending = hook(request);
-            reply = co_await std::move(sending);
-            reply.retryAfter = std::nullopt;
-        } else {
-            const std::shared_ptr<HttpTransport> transport = platform_.transport;
-            auto sending = transport->send(std::move(request));
-            reply = co_await std::move(sending);
-        }
-    } catch (const TransportError& failure) {
-        // Anything else may have reached the service: the estimate stays booked.
-        if (self && neverSent(failure.kind))
-            reconcile(charge, 0);
-        throw;
-    }
-    if (!self)
-        controllerGone();
+    auto sending = transmit(std::move(request), charge);
+    HttpReply reply = co_await std::move(sending);
 
     const int status = reply.status;
-    if (refusedUnpaid(status)) {
-        reconcile(charge, 0);
-    } else if (successful(status)) {
+    if (successful(status)) {
         auto measuring = inBackground([body = reply.body, provider, analysis,
                                        googleModel = prefs.googleModel()] {
             return Pricing::usage(body, provider, analysis, false, googleModel);
@@ -209,4 +188,32 @@ QCoro::Task<QByteArray> Studio::paidRequest(HttpRequest request, Preferences pre
     auto parsing = inBackground(
         [body = std::move(reply.body), provider, status] { return parseImage(provider, body, status); });
     co_return co_await std::move(parsing);
+}
+
+QCoro::Task<HttpReply> Studio::transmit(HttpRequest request, std::optional<QUuid> charge) {
+    QPointer<Studio> self(this);
+    HttpReply reply;
+    try {
+        if (mockTransport) {
+            // Kept here: the hook may be replaced while its reply is awaited.
+            const auto hook = mockTransport;
+            auto sending = hook(request);
+            reply = co_await std::move(sending);
+            reply.retryAfter = std::nullopt;
+        } else {
+            const std::shared_ptr<HttpTransport> transport = platform_.transport;
+            auto sending = transport->send(std::move(request));
+            reply = co_await std::move(sending);
+        }
+    } catch (const TransportError& failure) {
+        // Anything else may have reached the service: the estimate stays booked.
+        if (self && neverSent(failure.kind))
+            reconcile(charge, 0);
+        throw;
+    }
+    if (!self)
+        controllerGone();
+    if (refusedUnpaid(reply.status))
+        reconcile(charge, 0);
+    co_return reply;
 }

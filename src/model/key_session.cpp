@@ -15,7 +15,8 @@ QCoro::Task<QString> KeySession::read(ImageProvider provider, ImageCredentials& 
     if (provider == ImageProvider::local)
         throw NoteError(QStringLiteral("Lokal ist kein API-Schlüssel nötig."));
     if (m_active && m_active->service == provider && now < m_active->until)
-        co_return m_active->key;
+        // A copy: QCoro's co_return moves from any non-const lvalue, and would empty the cache.
+        co_return QString(m_active->key);
 
     // Dropped before reading, so that a failed read leaves nothing cached.
     clear();

@@ -4,6 +4,9 @@
 
 ShellActions studioActions() {
     ShellActions actions;
+    actions.checkDaily = [](Studio& studio, QDateTime now) {
+        return studio.checkDaily(std::move(now));
+    };
     actions.handlePictureKey = [](Studio& studio, MenuAction action, bool repeating) {
         studio.handlePictureKey(action, repeating);
     };

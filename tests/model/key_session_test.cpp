@@ -39,6 +39,7 @@ struct KeySessionTest : ::testing::Test {
 
 TEST_F(KeySessionTest, ReadsWithinLifetimeTouchTheStoreOnce) {
     EXPECT_EQ(read(ImageProvider::openAI, 0), openAIKey);
+    EXPECT_EQ(read(ImageProvider::openAI, 300), openAIKey);
     EXPECT_EQ(read(ImageProvider::openAI, 599, true), openAIKey);
     EXPECT_EQ(credentials.reads(), 1);
     ASSERT_TRUE(session.active());
