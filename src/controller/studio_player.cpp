@@ -97,6 +97,8 @@ void Studio::handlePictureKey(MenuAction action, bool repeating) {
         rollWallpaper();
         break;
     case MenuAction::moreLikeThis:
+        prepareVariation(current());
+        break;
     case MenuAction::deletePicture:
     case MenuAction::none:
     case MenuAction::close:
