@@ -285,7 +285,8 @@ public:
     // Gives the draft a note on what to keep, a collection and a scene idea without any paid
     // request: from a stored profile, a topic named in the plan, or the picture's labels, which
     // are looked for in the background. Callers await it before they show the draft.
-    QCoro::Task<void> suggestLocal(QByteArray bytes, Direction plan, std::optional<Picture> picture);
+    QCoro::Task<void> suggestLocal(QByteArray bytes, Direction plan,
+                                   std::optional<Picture> picture);
     // Opens a draft of a new scene in the manner of a stored picture; reports an unreadable file.
     QCoro::Task<void> prepareVariation(Picture picture);
     void changeScene();

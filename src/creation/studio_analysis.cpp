@@ -38,9 +38,9 @@ QCoro::Task<void> Studio::analyze(bool automatic) {
         auto building = inBackground([guide, profileFiles = files, provider, key] {
             QByteArray bytes;
             if (const Picture* saved = guide.picture())
-                bytes = Photo::reference(
-                    Photo::fileData(QUrl::fromLocalFile(profileFiles.url(*saved))),
-                    Photo::fileLimit);
+                bytes =
+                    Photo::reference(Photo::fileData(QUrl::fromLocalFile(profileFiles.url(*saved))),
+                                     Photo::fileLimit);
             else
                 bytes = *guide.data();
             return ProfileAPI::request(bytes, provider, key);
@@ -106,7 +106,8 @@ void Studio::considerAutomaticProfile() {
         return;
     // After the caller has finished building the draft; never once the controller is gone.
     const QUuid token = artInput.token;
-    QTimer::singleShot(0, this, [this, token, provider] { startAutomaticProfile(token, provider); });
+    QTimer::singleShot(0, this,
+                       [this, token, provider] { startAutomaticProfile(token, provider); });
 }
 
 void Studio::startAutomaticProfile(QUuid token, ImageProvider provider) {

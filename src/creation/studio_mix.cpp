@@ -11,8 +11,7 @@ constexpr qsizetype mixLimit = 3;
 
 // Up to three pictures in random order, each from a collection not chosen yet while there is
 // one; among those, pictures outside `skipping` first. A new collection outranks the skip set.
-QList<Picture> chooseMix(QList<Picture> pool, const QSet<QString>& skipping,
-                         RandomSource& random) {
+QList<Picture> chooseMix(QList<Picture> pool, const QSet<QString>& skipping, RandomSource& random) {
     for (qsizetype i = pool.size() - 1; i > 0; --i)
         pool.swapItemsAt(i, random.pick(i + 1));
 
@@ -121,7 +120,8 @@ void Studio::remix() {
     const bool nothingElse = std::all_of(candidates.cbegin(), candidates.cend(),
                                          [&](const Picture& p) { return mixed.contains(p.id); });
     if (candidates.size() < 2 || nothingElse) {
-        report(NoteError(QStringLiteral("Es sind keine weiteren Bilder für diesen Mix verfügbar.")));
+        report(
+            NoteError(QStringLiteral("Es sind keine weiteren Bilder für diesen Mix verfügbar.")));
         return;
     }
 

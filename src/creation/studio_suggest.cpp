@@ -15,8 +15,8 @@ bool detailed(const std::optional<Bildprofil>& profile) {
 
 // The plan's own words, in which a topic may be named.
 QString planTopic(const Direction& plan) {
-    const QString shop = plan.id == QStringLiteral("vinyl") ? QStringLiteral("Plattenladen ")
-                                                            : QString();
+    const QString shop =
+        plan.id == QStringLiteral("vinyl") ? QStringLiteral("Plattenladen ") : QString();
     return shop + plan.name + QLatin1Char(' ') + plan.group;
 }
 
@@ -71,8 +71,8 @@ void Studio::suggestWith(const QString& hint, const QByteArray& bytes, const Dir
     Q_EMIT changed();
 }
 
-QCoro::Task<void> Studio::classifyDraft(QByteArray bytes, Direction plan, QString hint,
-                                        QUuid token, TaskHandle handle) {
+QCoro::Task<void> Studio::classifyDraft(QByteArray bytes, Direction plan, QString hint, QUuid token,
+                                        TaskHandle handle) {
     QPointer<Studio> self(this);
     std::optional<Topic::World> world;
     try {

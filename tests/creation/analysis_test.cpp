@@ -71,8 +71,8 @@ TEST_F(CreationTest, AnAnalysisIsBookedSettledAndStoredThroughEitherService) {
         auto studio = openWith(folder, sender);
         studio->state.preferences.selectedProvider = provider;
         ASSERT_TRUE(runTask(studio->secret(keyFor(provider))));
-        const Picture guide = storedPicture(studio->files, QStringLiteral("guide"),
-                                            QStringLiteral("Eigene"));
+        const Picture guide =
+            storedPicture(studio->files, QStringLiteral("guide"), QStringLiteral("Eigene"));
         studio->state.pictures = {guide};
         ASSERT_TRUE(studio->save());
         openDraft(*studio, guide);
@@ -89,7 +89,8 @@ TEST_F(CreationTest, AnAnalysisIsBookedSettledAndStoredThroughEitherService) {
         EXPECT_TRUE(studio->message.isEmpty());
         EXPECT_TRUE(studio->busy.isEmpty());
         ASSERT_EQ(service.requests().size(), 1);
-        EXPECT_EQ(service.requests().first().target, ProfileAPI::address(provider).path().toLatin1());
+        EXPECT_EQ(service.requests().first().target,
+                  ProfileAPI::address(provider).path().toLatin1());
         EXPECT_EQ(onDisk, QList<Booking>({{QStringLiteral("2026-03"), estimate,
                                            analysisModel(provider), true}}));
         const qint64 measured = *Pricing::usage(analysisReply(provider), provider, true, false,
@@ -124,8 +125,8 @@ TEST_F(CreationTest, AnAutomaticAnalysisIsAppliedOnlyToTheDraftThatAskedForIt) {
             studio->state.preferences.autoAnalysis = provider;
             keys->keys[provider] = keyFor(provider);
             keys->gets = keys->silentGets = 0;
-            const Picture guide = storedPicture(studio->files, QStringLiteral("guide"),
-                                                QStringLiteral("Eigene"));
+            const Picture guide =
+                storedPicture(studio->files, QStringLiteral("guide"), QStringLiteral("Eigene"));
             const Picture other = storedPicture(studio->files, QStringLiteral("other"));
             studio->state.pictures = {guide, other};
             ASSERT_TRUE(studio->save());
@@ -204,30 +205,24 @@ TEST_F(AnalysisTest, FailuresAreReportedAndTheDraftStaysAsItWas) {
         {"the monthly limit is used up",
          [](Studio& s) {
              s.state.preferences.monthlyCap = 1;
-             s.state.charges = QList<CostEntry>{
-                 {QUuid::createUuid(), QStringLiteral("2026-03"), 9990, QStringLiteral("x"), false}};
+             s.state.charges = QList<CostEntry>{{QUuid::createUuid(), QStringLiteral("2026-03"),
+                                                 9990, QStringLiteral("x"), false}};
          },
          QStringLiteral(
              "Monatslimit erreicht. Wähle «Lokal» oder ändere das Limit in den Einstellungen."),
          false},
-        {"no key in the keyring",
-         [this](Studio&) { keys->keys.clear(); },
+        {"no key in the keyring", [this](Studio&) { keys->keys.clear(); },
          ServiceIssue(ImageProvider::openAI, Step::key, Reason::missing), false},
-        {"the guide's file is gone",
-         [this](Studio& s) { QFile::remove(s.files.url(guide)); },
+        {"the guide's file is gone", [this](Studio& s) { QFile::remove(s.files.url(guide)); },
          Studio::describe(std::make_exception_ptr(SystemError::fromCode(ENOENT))), false},
-        {"the key is refused",
-         [&](Studio&) { transport->reply(invalidKey, 401); },
+        {"the key is refused", [&](Studio&) { transport->reply(invalidKey, 401); },
          ServiceIssue(ImageProvider::openAI, Step::analysis, Reason::invalid), true},
-        {"the service fails",
-         [this](Studio&) { transport->reply("busy", 500); },
+        {"the service fails", [this](Studio&) { transport->reply("busy", 500); },
          QStringLiteral("Bildanalyse bei OpenAI fehlgeschlagen (HTTP 500). Der lokale Vorschlag "
                         "bleibt erhalten."),
          true},
-        {"an answer without a profile",
-         [this](Studio&) { transport->reply(R"({"choices":[]})"); },
-         QStringLiteral(
-             "Kein brauchbarer Steckbrief. Du kannst den lokalen Vorschlag bearbeiten."),
+        {"an answer without a profile", [this](Studio&) { transport->reply(R"({"choices":[]})"); },
+         QStringLiteral("Kein brauchbarer Steckbrief. Du kannst den lokalen Vorschlag bearbeiten."),
          true},
     };
     for (const Row& row : rows) {
@@ -300,8 +295,9 @@ TEST_F(AnalysisTest, TheProfileMovesOnlyWhatHasNoCollectionOfItsOwn) {
     const QString photo = QStringLiteral("Fotografie");
     const QString eigene = QStringLiteral("Eigene");
     const Row rows[] = {
-        {"a pasted picture", [](Studio& s) { s.artInput.guide = PictureGuide::pasted(madePicture()); },
-         photo, std::nullopt},
+        {"a pasted picture",
+         [](Studio& s) { s.artInput.guide = PictureGuide::pasted(madePicture()); }, photo,
+         std::nullopt},
         {"a picture without a collection", [](Studio&) {}, photo, photo},
         {"a picture of a collection",
          [this](Studio& s) {
@@ -321,8 +317,8 @@ TEST_F(AnalysisTest, TheProfileMovesOnlyWhatHasNoCollectionOfItsOwn) {
          [](Studio& s) { s.state.pictures[1].group = QStringLiteral("FOTOGRAFIE"); },
          QStringLiteral("FOTOGRAFIE"), QStringLiteral("FOTOGRAFIE")},
         {"a note the user typed",
-         [](Studio& s) { s.artInput.emphasis = QStringLiteral("Nur das Boot."); },
-         photo, photo, QStringLiteral("Nur das Boot.")},
+         [](Studio& s) { s.artInput.emphasis = QStringLiteral("Nur das Boot."); }, photo, photo,
+         QStringLiteral("Nur das Boot.")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -371,15 +367,12 @@ TEST_F(AnalysisTest, ALateResultIsDroppedAndALateFailureOnlyWhenTheDraftIsGone) 
         "Bildanalyse bei OpenAI fehlgeschlagen (HTTP 500). Der lokale Vorschlag bleibt erhalten.");
     const Row rows[] = {
         {"back home", [](Studio& s) { s.show(Route::Case::home); }, 200, false},
-        {"back home, failed", [](Studio& s) { s.show(Route::Case::home); }, 500,
-         false},
-        {"the settings opened", [](Studio& s) { s.show(Route::Case::settings); },
-         200, false},
-        {"the settings opened, failed",
-         [](Studio& s) { s.show(Route::Case::settings); }, 500, true},
+        {"back home, failed", [](Studio& s) { s.show(Route::Case::home); }, 500, false},
+        {"the settings opened", [](Studio& s) { s.show(Route::Case::settings); }, 200, false},
+        {"the settings opened, failed", [](Studio& s) { s.show(Route::Case::settings); }, 500,
+         true},
         {"another draft", [this](Studio& s) { openDraft(s, other); }, 200, false},
-        {"another draft, failed", [this](Studio& s) { openDraft(s, other); }, 500,
-         false},
+        {"another draft, failed", [this](Studio& s) { openDraft(s, other); }, 500, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -412,8 +405,8 @@ TEST_F(AnalysisTest, AnAutomaticAnalysisStartsOnlyWhenEverythingHolds) {
         {"everything holds", [](Studio&) {}, true},
         {"a local profile only",
          [](Studio& s) {
-             s.artInput.profile = Bildprofil{QStringLiteral("Notiz"), QStringLiteral("Retro"),
-                                             {}, false};
+             s.artInput.profile =
+                 Bildprofil{QStringLiteral("Notiz"), QStringLiteral("Retro"), {}, false};
          },
          true},
         {"a detailed profile already",
@@ -436,17 +429,15 @@ TEST_F(AnalysisTest, AnAutomaticAnalysisStartsOnlyWhenEverythingHolds) {
              s.state.preferences.autoAnalysis = ImageProvider::local;
          },
          false},
-        {"no key recorded", [](Studio& s) { s.state.preferences.hasKey = false; },
-         false},
+        {"no key recorded", [](Studio& s) { s.state.preferences.hasKey = false; }, false},
         {"offline", [](Studio& s) { s.online = false; }, false},
-        {"a mix",
-         [](Studio& s) { s.artInput.mixPool = QList<QString>{QStringLiteral("x")}; },
+        {"a mix", [](Studio& s) { s.artInput.mixPool = QList<QString>{QStringLiteral("x")}; },
          false},
         {"the limit leaves less than the estimate",
          [](Studio& s) {
              s.state.preferences.monthlyCap = 1;
-             s.state.charges = QList<CostEntry>{
-                 {QUuid::createUuid(), QStringLiteral("2026-03"), 9906, QStringLiteral("x"), false}};
+             s.state.charges = QList<CostEntry>{{QUuid::createUuid(), QStringLiteral("2026-03"),
+                                                 9906, QStringLiteral("x"), false}};
          },
          false},
         {"the draft goes to another service",

@@ -14,20 +14,6 @@ const QString tooFew = QStringLiteral(
     "hinzu.");
 const QString noOthers = QStringLiteral("Es sind keine weiteren Bilder für diesen Mix verfügbar.");
 
-QList<QString> ids(std::initializer_list<const char*> list) {
-    QList<QString> out;
-    for (const char* id : list)
-        out.append(QString::fromLatin1(id));
-    return out;
-}
-
-QList<QString> idsOf(const QList<Picture>& pictures) {
-    QList<QString> ids;
-    for (const Picture& p : pictures)
-        ids.append(p.id);
-    return ids;
-}
-
 class MixTest : public OpenedStudioTest {
 protected:
     // A stored picture with its file in the pictures folder.
@@ -91,8 +77,8 @@ TEST_F(MixTest, TheCandidatesAreTheUsableFilesOfTheSourceEachOnce) {
          ids({"c", "f"}), meer},
         {"one collection, its name exactly", QStringLiteral("Berge"), false, std::nullopt,
          ids({"a", "h"}), QStringLiteral("Berge")},
-        {"a shared file counts once, even when the first has none", QStringLiteral("Eigene"),
-         false, std::nullopt, ids({"k", "l"}), QStringLiteral("Eigene")},
+        {"a shared file counts once, even when the first has none", QStringLiteral("Eigene"), false,
+         std::nullopt, ids({"k", "l"}), QStringLiteral("Eigene")},
         {"a missing file leaves one", QStringLiteral("Wald"), false, std::nullopt, {}, QString()},
         {"no such collection", QStringLiteral("Stadt"), false, std::nullopt, {}, QString()},
     };
@@ -137,8 +123,9 @@ TEST_F(MixTest, TheCandidatesAreTheUsableFilesOfTheSourceEachOnce) {
         EXPECT_EQ(QSet<QString>(mixedIds.cbegin(), mixedIds.cend()).size(), mixed.size());
         for (const Picture& p : mixed)
             EXPECT_TRUE(row.pool.contains(p.id)) << p.id.toStdString();
-        if (!row.collection.isEmpty())
+        if (!row.collection.isEmpty()) {
             EXPECT_EQ(draft.group, row.collection);
+        }
         const QString collection = draft.group;
         EXPECT_EQ(draft.mode, Rendition::free);
         EXPECT_FALSE(draft.profile.has_value());
@@ -181,10 +168,12 @@ TEST_F(MixTest, TheChoiceSpreadsOverCollectionsWhateverTheDraw) {
     };
     const Row rows[] = {
         {"two pictures each of three collections",
-         {"Berge", "Berge", "Meer", "Meer", "Wald", "Wald"}, 3},
+         {"Berge", "Berge", "Meer", "Meer", "Wald", "Wald"},
+         3},
         {"one collection only", {"Berge", "Berge", "Berge", "Berge"}, 1},
         {"a lone picture of a second collection always joins",
-         {"Berge", "Berge", "Berge", "Meer"}, 2},
+         {"Berge", "Berge", "Berge", "Meer"},
+         2},
     };
     for (const Row& row : rows) {
         for (quint32 seed = 1; seed <= 12; ++seed) {
@@ -223,9 +212,15 @@ TEST_F(MixTest, RemixTakesOtherPicturesOfThePool) {
         {"a pool of three, all mixed", ids({"a", "b", "c"}), ids({"a", "b", "c"}), {}},
         {"the one picture left out becomes the guide", ids({"a", "b"}), ids({"a", "b", "c"}),
          ids({"c", "a", "b"})},
-        {"a refused picture is no candidate", ids({"a", "b"}), ids({"a", "b", "c"}), {},
+        {"a refused picture is no candidate",
+         ids({"a", "b"}),
+         ids({"a", "b", "c"}),
+         {},
          [](Studio& s) { s.state.pictures[2].disliked = true; }},
-        {"a picture without its file is no candidate", ids({"a", "b"}), ids({"a", "b", "c"}), {},
+        {"a picture without its file is no candidate",
+         ids({"a", "b"}),
+         ids({"a", "b", "c"}),
+         {},
          [](Studio& s) { QFile::remove(s.files.url(s.state.pictures[2])); }},
         // Only m is of another collection: taken again before the fresh pictures of Berge.
         {"a new collection outranks the mixed ones", ids({"a", "m"}), ids({"a", "b", "m"}),
@@ -254,8 +249,9 @@ TEST_F(MixTest, RemixTakesOtherPicturesOfThePool) {
         }
         EXPECT_TRUE(studio->problem.isEmpty());
         const QList<QString> mixedNow = idsOf(studio->artInput.mixPictures());
-        if (row.ordered)
+        if (row.ordered) {
             EXPECT_EQ(mixedNow, row.after);
+        }
         EXPECT_EQ(mixedNow.first(), row.after.first());
         EXPECT_EQ(QSet<QString>(mixedNow.cbegin(), mixedNow.cend()),
                   QSet<QString>(row.after.cbegin(), row.after.cend()));
@@ -328,8 +324,8 @@ TEST_F(MixTest, AMixStaysValidOnlyWhileItsPicturesAreUnchanged) {
          [](Studio& s, ArtInput&) { s.state.pictures[1].file = QStringLiteral("c.jpg"); }, false},
         {"a picture's file was deleted",
          [](Studio& s, ArtInput&) { QFile::remove(s.files.url(s.state.pictures[1])); }, false},
-        {"a picture was refused",
-         [](Studio& s, ArtInput&) { s.state.pictures[1].disliked = true; }, false},
+        {"a picture was refused", [](Studio& s, ArtInput&) { s.state.pictures[1].disliked = true; },
+         false},
         {"a picture was removed", [](Studio& s, ArtInput&) { s.state.pictures.removeAt(1); },
          false},
         {"a picture outside the pool",

@@ -4,20 +4,6 @@ using namespace CreationFixture;
 
 namespace {
 
-QList<QString> idsOf(const QList<Picture>& pictures) {
-    QList<QString> ids;
-    for (const Picture& p : pictures)
-        ids.append(p.id);
-    return ids;
-}
-
-QList<QString> ids(std::initializer_list<const char*> list) {
-    QList<QString> out;
-    for (const char* id : list)
-        out.append(QString::fromLatin1(id));
-    return out;
-}
-
 // A draft of g (Berge) sent to Google's newest model, in a library of g, a (Meer), b (Berge),
 // c (Meer, refused) and d (Wald).
 class ReferencesTest : public OpenedStudioTest {
@@ -28,9 +14,10 @@ protected:
         prefs.selectedProvider = ImageProvider::google;
         prefs.googleChoice = GoogleImageModel::three;
         prefs.hasGoogleKey = true;
-        for (const auto& [id, group] : {std::pair{"g", "Berge"}, {"a", "Meer"}, {"b", "Berge"},
-                                        {"c", "Meer"}, {"d", "Wald"}})
-            studio->state.pictures.append(picture(QString::fromLatin1(id), QString::fromLatin1(group)));
+        for (const auto& [id, group] :
+             {std::pair{"g", "Berge"}, {"a", "Meer"}, {"b", "Berge"}, {"c", "Meer"}, {"d", "Wald"}})
+            studio->state.pictures.append(
+                picture(QString::fromLatin1(id), QString::fromLatin1(group)));
         studio->state.pictures[3].disliked = true;
         openDraft(*studio, studio->state.pictures.first());
     }
@@ -108,11 +95,9 @@ TEST_F(ReferencesTest, TicksKeepTheirOrderAndStopAtTwo) {
         const char* id;
         QList<QString> ticked;
     } steps[] = {
-        {"a", ids({"a"})},
-        {"b", ids({"a", "b"})},
+        {"a", ids({"a"})},      {"b", ids({"a", "b"})},
         {"d", ids({"a", "b"})}, // a third is ignored
-        {"a", ids({"b"})},
-        {"d", ids({"b", "d"})},
+        {"a", ids({"b"})},      {"d", ids({"b", "d"})},
         {"g", ids({"b", "d"})}, // the guide is not offered
         {"z", ids({"b", "d"})},
     };

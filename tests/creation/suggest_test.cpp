@@ -34,8 +34,7 @@ Bildprofil topicProfile(const Topic::World& world, const QString& hint) {
     return Bildprofil{world.notes + QLatin1Char(' ') + hint, world.category, world.ideas, false};
 }
 
-Direction pastePlan(const QString& name = QStringLiteral("Bild 1"),
-                    const QString& group = eigene) {
+Direction pastePlan(const QString& name = QStringLiteral("Bild 1"), const QString& group = eigene) {
     Direction plan;
     plan.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     plan.group = group;
@@ -74,13 +73,18 @@ protected:
 } // namespace
 
 TEST_F(SuggestTest, ALocalSuggestionTakesTheBestProfileAtHand) {
-    const Bildprofil own{QStringLiteral("Der eigene Steckbrief"), QStringLiteral("Hafen"),
+    const Bildprofil own{QStringLiteral("Der eigene Steckbrief"),
+                         QStringLiteral("Hafen"),
                          {QStringLiteral("Boote im Nebel"), QStringLiteral("Ein Kai bei Nacht")},
                          true};
-    const Bildprofil ofStyle{QStringLiteral("Ein Steckbrief der Serie"), QStringLiteral("Serie"),
-                             {QStringLiteral("Die Serie bei Tag")}, true};
-    const Bildprofil local{QStringLiteral("Ein lokaler Steckbrief"), QStringLiteral("Lokal"),
-                           {QStringLiteral("Ein lokaler Vorschlag")}, false};
+    const Bildprofil ofStyle{QStringLiteral("Ein Steckbrief der Serie"),
+                             QStringLiteral("Serie"),
+                             {QStringLiteral("Die Serie bei Tag")},
+                             true};
+    const Bildprofil local{QStringLiteral("Ein lokaler Steckbrief"),
+                           QStringLiteral("Lokal"),
+                           {QStringLiteral("Ein lokaler Vorschlag")},
+                           false};
     const QByteArray red = pastedPicture(Qt::red);
     const QByteArray blue = pastedPicture(Qt::blue);
 
@@ -116,9 +120,9 @@ TEST_F(SuggestTest, ALocalSuggestionTakesTheBestProfileAtHand) {
         {"a topic in the name, no collection of its own", pastePlan(QStringLiteral("Kassette")),
          std::nullopt, std::nullopt, blue, ofTopic(QStringLiteral("kassette")),
          QStringLiteral("Retro"), false},
-        {"a topic in the collection", pastePlan(QStringLiteral("Bild 1"), QStringLiteral("Bergsommer")),
-         std::nullopt, std::nullopt, blue, ofTopic(QStringLiteral("berg")),
-         QStringLiteral("Bergsommer"), false},
+        {"a topic in the collection",
+         pastePlan(QStringLiteral("Bild 1"), QStringLiteral("Bergsommer")), std::nullopt,
+         std::nullopt, blue, ofTopic(QStringLiteral("berg")), QStringLiteral("Bergsommer"), false},
         {"the record-shop plan", vinyl, std::nullopt, std::nullopt, blue,
          ofTopic(QStringLiteral("plattenladen")), QStringLiteral("Retro"), false},
         {"the labels name a topic", pastePlan(), std::nullopt, std::nullopt, red,
@@ -128,9 +132,9 @@ TEST_F(SuggestTest, ALocalSuggestionTakesTheBestProfileAtHand) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto classifier = std::make_shared<FakeClassifier>(labelsOf(PictureFixtures::bands(
-            1, 1, {row.bytes == red ? QColor(Qt::red) : QColor(Qt::blue)})));
-        openWith(classifier);
+        auto labelling = std::make_shared<FakeClassifier>(labelsOf(
+            PictureFixtures::bands(1, 1, {row.bytes == red ? QColor(Qt::red) : QColor(Qt::blue)})));
+        openWith(labelling);
         std::optional<Picture> given;
         if (row.pictureProfile) {
             given = picture(QStringLiteral("given"), eigene);
@@ -158,7 +162,7 @@ TEST_F(SuggestTest, ALocalSuggestionTakesTheBestProfileAtHand) {
         const QString firstIdea =
             expected ? expected->ideas.first() : Topic::fallbackIdeas().first();
         EXPECT_EQ(draft.idea, SceneIdeas::make(firstIdea));
-        EXPECT_EQ(classifier->calls(), row.classified ? 1 : 0);
+        EXPECT_EQ(labelling->calls(), row.classified ? 1 : 0);
         EXPECT_EQ(studio->visionTask.has_value(), false);
     }
 }
@@ -166,8 +170,10 @@ TEST_F(SuggestTest, ALocalSuggestionTakesTheBestProfileAtHand) {
 // The classification runs in the background; what happened to the draft in the meantime decides
 // whether its result still counts.
 TEST_F(SuggestTest, ALateClassificationCountsOnlyWhileTheDraftStillWaitsForIt) {
-    const Bildprofil analysed{QStringLiteral("Ein Steckbrief"), QStringLiteral("Hafen"),
-                              {QStringLiteral("Boote im Nebel")}, true};
+    const Bildprofil analysed{QStringLiteral("Ein Steckbrief"),
+                              QStringLiteral("Hafen"),
+                              {QStringLiteral("Boote im Nebel")},
+                              true};
     struct Row {
         const char* name;
         std::function<void(Studio&)> meanwhile;
@@ -182,16 +188,15 @@ TEST_F(SuggestTest, ALateClassificationCountsOnlyWhileTheDraftStillWaitsForIt) {
          },
          false},
         {"a profile arrived", [&](Studio& s) { s.useProfile(analysed, true); }, false},
-        {"a creation started", [](Studio& s) { s.busy = QStringLiteral("Am Tapeziere …"); },
-         false},
+        {"a creation started", [](Studio& s) { s.busy = QStringLiteral("Am Tapeziere …"); }, false},
         {"another screen, the draft waiting below",
          [](Studio& s) { s.show(Route::Case::settings); }, false},
         {"back home", [](Studio& s) { s.show(Route::Case::home); }, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto classifier = std::make_shared<GatedClassifier>(labelsOf);
-        openWith(classifier);
+        auto gated = std::make_shared<GatedClassifier>(labelsOf);
+        openWith(gated);
         const QByteArray bytes = pastedPicture(Qt::red);
         runTask(pasteFlow(*studio, bytes, pastePlan()));
         ASSERT_TRUE(studio->visionTask.has_value());
@@ -199,7 +204,7 @@ TEST_F(SuggestTest, ALateClassificationCountsOnlyWhileTheDraftStillWaitsForIt) {
 
         row.meanwhile(*studio);
         const std::optional<Bildprofil> meanwhile = studio->artInput.profile;
-        classifier->open();
+        gated->open();
         settleBackground();
 
         if (row.applied) {
@@ -214,12 +219,12 @@ TEST_F(SuggestTest, ALateClassificationCountsOnlyWhileTheDraftStillWaitsForIt) {
 }
 
 TEST_F(SuggestTest, OfTwoQuickPastesOnlyTheSecondsLabelsCount) {
-    auto classifier = std::make_shared<GatedClassifier>(labelsOf);
-    openWith(classifier);
+    auto gated = std::make_shared<GatedClassifier>(labelsOf);
+    openWith(gated);
     runTask(pasteFlow(*studio, pastedPicture(Qt::red), pastePlan()));
     runTask(pasteFlow(*studio, pastedPicture(Qt::blue), pastePlan(QStringLiteral("Bild 2"))));
 
-    classifier->open(2);
+    gated->open(2);
     settleBackground();
     EXPECT_EQ(studio->artInput.profile, std::nullopt) << "the first picture's labels were used";
     EXPECT_EQ(studio->artInput.suggestion, VisualHint::make(pastedPicture(Qt::blue)));
@@ -227,7 +232,8 @@ TEST_F(SuggestTest, OfTwoQuickPastesOnlyTheSecondsLabelsCount) {
 }
 
 TEST_F(SuggestTest, AVariationIsADraftOfTheStoredPicture) {
-    const Bildprofil own{QStringLiteral("Der eigene Steckbrief"), QStringLiteral("Hafen"),
+    const Bildprofil own{QStringLiteral("Der eigene Steckbrief"),
+                         QStringLiteral("Hafen"),
                          {QStringLiteral("Boote im Nebel"), QStringLiteral("Ein Kai bei Nacht")},
                          true};
     struct Row {
@@ -249,20 +255,18 @@ TEST_F(SuggestTest, AVariationIsADraftOfTheStoredPicture) {
              s.state.pictures.append(sibling);
          },
          QString(), own},
-        {"nothing known: labels are looked for", [](Studio&, Picture&) {}, QString(),
-         std::nullopt, true},
-        {"its file was deleted",
-         [](Studio& s, Picture& p) { QFile::remove(s.files.url(p)); },
+        {"nothing known: labels are looked for", [](Studio&, Picture&) {}, QString(), std::nullopt,
+         true},
+        {"its file was deleted", [](Studio& s, Picture& p) { QFile::remove(s.files.url(p)); },
          Studio::describe(std::make_exception_ptr(SystemError::fromCode(ENOENT)))},
         {"busy", [](Studio& s, Picture&) { s.busy = QStringLiteral("Am Tapeziere …"); },
          std::nullopt},
-        {"no longer stored", [](Studio& s, Picture&) { s.state.pictures.clear(); },
-         std::nullopt},
+        {"no longer stored", [](Studio& s, Picture&) { s.state.pictures.clear(); }, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto classifier = std::make_shared<FakeClassifier>();
-        openWith(classifier);
+        auto counting = std::make_shared<FakeClassifier>();
+        openWith(counting);
         Picture shown = storedPicture(studio->files, QStringLiteral("shown"), eigene);
         shown.title = QStringLiteral("Hafen am Morgen");
         studio->state.pictures.append(shown);
@@ -295,7 +299,7 @@ TEST_F(SuggestTest, AVariationIsADraftOfTheStoredPicture) {
         EXPECT_FALSE(draft.mixPool.has_value());
         EXPECT_FALSE(draft.manualGroup || draft.rememberNotes);
         ASSERT_TRUE(draft.idea.has_value());
-        EXPECT_EQ(classifier->calls(), row.classified ? 1 : 0);
+        EXPECT_EQ(counting->calls(), row.classified ? 1 : 0);
     }
 }
 
@@ -339,9 +343,8 @@ TEST_F(SuggestTest, AnotherIdeaMovesThroughTheDeckAndDropsTheOwnSubject) {
         SCOPED_TRACE(row.name);
         studio->planned = pastePlan();
         studio->artInput = ArtInput();
-        studio->useProfile(Bildprofil{QStringLiteral("Hafen"), QStringLiteral("Hafen"), row.deck,
-                                      true},
-                           false);
+        studio->useProfile(
+            Bildprofil{QStringLiteral("Hafen"), QStringLiteral("Hafen"), row.deck, true}, false);
         EXPECT_EQ(studio->artInput.idea, SceneIdeas::make(row.deck.first()));
         for (const QString& next : row.shown) {
             studio->artInput.subject = QStringLiteral("Ein Leuchtturm");
@@ -364,8 +367,10 @@ TEST_F(SuggestTest, AnotherIdeaMovesThroughTheDeckAndDropsTheOwnSubject) {
 
 TEST_F(SuggestTest, ATitleHintAppliesATopicToAPastedPictureOnce) {
     const QByteArray bytes = pastedPicture(Qt::blue);
-    const Bildprofil analysed{QStringLiteral("Ein Steckbrief"), QStringLiteral("Hafen"),
-                              {QStringLiteral("Boote im Nebel")}, true};
+    const Bildprofil analysed{QStringLiteral("Ein Steckbrief"),
+                              QStringLiteral("Hafen"),
+                              {QStringLiteral("Boote im Nebel")},
+                              true};
     struct Row {
         const char* name;
         std::function<void(Studio&)> before;
@@ -408,8 +413,10 @@ TEST_F(SuggestTest, ATitleHintAppliesATopicToAPastedPictureOnce) {
 }
 
 TEST_F(SuggestTest, ACollectionChosenByHandIsNormalisedAndMayBringItsTopic) {
-    const Bildprofil analysed{QStringLiteral("Ein Steckbrief"), QStringLiteral("Hafen"),
-                              {QStringLiteral("Boote im Nebel")}, true};
+    const Bildprofil analysed{QStringLiteral("Ein Steckbrief"),
+                              QStringLiteral("Hafen"),
+                              {QStringLiteral("Boote im Nebel")},
+                              true};
     const Topic::World named = *Topic::world(QStringLiteral("retro"));
     struct Row {
         const char* name;
@@ -437,9 +444,8 @@ TEST_F(SuggestTest, ACollectionChosenByHandIsNormalisedAndMayBringItsTopic) {
         {"an empty name", [](Studio&) {}, "  ", eigene, [] { return std::optional<Bildprofil>(); }},
         {"over an analysis", [&](Studio& s) { s.useProfile(analysed, false); }, "retro",
          QStringLiteral("Retro"), [&] { return std::optional<Bildprofil>(analysed); }},
-        {"a mix",
-         [](Studio& s) { s.artInput.mixPool = QList<QString>{QStringLiteral("p")}; }, "retro",
-         QStringLiteral("Retro"), [] { return std::optional<Bildprofil>(); }},
+        {"a mix", [](Studio& s) { s.artInput.mixPool = QList<QString>{QStringLiteral("p")}; },
+         "retro", QStringLiteral("Retro"), [] { return std::optional<Bildprofil>(); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
