@@ -315,6 +315,34 @@ public:
     static constexpr qint64 batchFirstPoll = 120; // seconds after placing
     static constexpr qint64 batchPollInterval = 300;
 
+    // ---- drafts: mixes, extra references, picture analysis, local suggestions ----
+    // Opens a mix draft of two or three pictures: of one collection, of all pictures, or of the
+    // selected collections. Reports when fewer than two pictures can take part.
+    void prepareMix(const std::optional<QString>& group, bool all);
+    // Mixes other pictures of the same pool.
+    void remix();
+    // The pictures the draft may take as extra references: its collection's first.
+    QList<Picture> referenceOptions() const;
+    void chooseReferences();
+    void toggleReference(const QString& id);
+    void confirmReferences();
+    // Turns the draft's guide into a profile through the service; `automatic` reads the key
+    // without letting the keyring ask. Reports its own failures.
+    QCoro::Task<void> analyze(bool automatic);
+    void useProfile(const Bildprofil& profile, bool changeGroup);
+    // Queues an analysis of the new draft when the user wants them made automatically.
+    void considerAutomaticProfile();
+    // Gives the draft a note on what to keep, a collection and a scene idea without any paid
+    // request: from a stored profile, a topic named in the plan, or the picture's labels, which
+    // are looked for in the background. Callers await it before they show the draft.
+    QCoro::Task<void> suggestLocal(QByteArray bytes, Direction plan,
+                                   std::optional<Picture> picture);
+    // Opens a draft of a new scene in the manner of a stored picture; reports an unreadable file.
+    QCoro::Task<void> prepareVariation(Picture picture);
+    void changeScene();
+    void useTitleHint(const QString& title);
+    void changeArtworkGroup(const QString& name);
+
 Q_SIGNALS:
     void changed();
 
@@ -361,6 +389,15 @@ private:
     QCoro::Task<void> showBatchPicture(QString id, QString today);
     // Marks the order of that name failed, if it is still the pending one, and saves.
     void failBatch(const QString& name);
+
+    // ---- drafts ----
+    // The colour hint of a draft's guide, kept so that a typed title need not decode it again.
+    std::optional<std::pair<QUuid, QString>> draftHint_;
+    void suggestWith(const QString& hint, const QByteArray& bytes, const Direction& plan,
+                     const std::optional<Picture>& picture);
+    QCoro::Task<void> classifyDraft(QByteArray bytes, Direction plan, QString hint, QUuid token,
+                                    TaskHandle handle);
+    void startAutomaticProfile(QUuid token, ImageProvider provider);
 };
 
 // Holds the busy lock for one operation: taken at construction, released on every exit.

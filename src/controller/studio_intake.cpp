@@ -150,7 +150,11 @@ void Studio::beginPaste(const QByteArray& bytes, const std::optional<QString>& t
     draft.fileTitle = title;
     artInput = std::move(draft);
 
+    // The suggestion decodes the picture off the GUI thread and lands on this draft only; the
+    // screen opens meanwhile.
+    suggestLocal(bytes, plan, std::nullopt);
     show(Route::Case::render);
+    considerAutomaticProfile();
 }
 
 void Studio::saveOriginal() {

@@ -96,10 +96,12 @@ void Studio::handlePictureKey(MenuAction action, bool repeating) {
     case MenuAction::rollWallpaper:
         rollWallpaper();
         break;
+    case MenuAction::moreLikeThis:
+        prepareVariation(current());
+        break;
     case MenuAction::deletePicture:
         removePicture(current().id);
         break;
-    case MenuAction::moreLikeThis:
     case MenuAction::none:
     case MenuAction::close:
     case MenuAction::back:

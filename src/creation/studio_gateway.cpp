@@ -55,18 +55,6 @@ QString modelOf(const Preferences& prefs, bool analysis) {
                                                                          : ProfileAPI::openAIModel);
 }
 
-qint64 analysisEstimate(ImageProvider provider) {
-    switch (provider) {
-    case ImageProvider::local:
-        return 0;
-    case ImageProvider::google:
-        return 32;
-    case ImageProvider::openAI:
-        break;
-    }
-    return 95;
-}
-
 QByteArray parseImage(ImageProvider provider, const QByteArray& body, int status) {
     switch (provider) {
     case ImageProvider::google:
@@ -150,7 +138,7 @@ QCoro::Task<QByteArray> Studio::paidRequest(HttpRequest request, Preferences pre
     checkDelay(prefs, analysis, at);
     const ImageProvider provider = prefs.provider();
     const QString model = modelOf(prefs, analysis);
-    const qint64 estimate = analysis ? analysisEstimate(provider)
+    const qint64 estimate = analysis ? Pricing::analysisEstimate(provider)
                                      : Pricing::cost(prefs, aspect(), false, extraReferences);
     // On disk before anything is sent.
     const std::optional<QUuid> charge = reserve(estimate, model, at);

@@ -185,6 +185,11 @@ QList<SceneIdea> deck(const QString& text) {
     return ideas;
 }
 
+Bildprofil profile(const World& world, const QString& hint) {
+    const QString summary = hint.isEmpty() ? world.notes : world.notes + QLatin1Char(' ') + hint;
+    return Bildprofil{summary, world.category, world.ideas, false};
+}
+
 QString classify(const QByteArray& bytes, const ImageClassifier& classifier) {
     if (!classifier.hasModel())
         return {};

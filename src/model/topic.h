@@ -31,6 +31,9 @@ const QList<QString>& groups();
 std::optional<World> world(const QString& text);
 // Never empty: the matching world's ideas, else the fallback ideas.
 QList<SceneIdea> deck(const QString& text);
+// The profile a world gives a picture without any service: the world's notes, followed by the
+// picture's colour hint when there is one; never detailed.
+Bildprofil profile(const World& world, const QString& hint);
 // The confident image labels of the picture, joined by blanks, to be searched with `world`;
 // empty when the bytes do not decode. Safe to run on any thread.
 QString classify(const QByteArray& bytes, const ImageClassifier& classifier);

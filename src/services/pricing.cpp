@@ -204,6 +204,18 @@ std::optional<qint64> usage(const QByteArray& body, ImageProvider provider, bool
     return googleUsage(reply, analysis, batch, model);
 }
 
+qint64 analysisEstimate(ImageProvider provider) {
+    switch (provider) {
+    case ImageProvider::local:
+        return 0;
+    case ImageProvider::google:
+        return 32;
+    case ImageProvider::openAI:
+        break;
+    }
+    return 95;
+}
+
 QString label(qint64 amount) {
     if (amount == 0)
         return QStringLiteral("Gratis");

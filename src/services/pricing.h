@@ -23,6 +23,9 @@ qint64 cost(const Preferences& prefs, double ratio, bool batch, int extraReferen
 std::optional<qint64> usage(const QByteArray& body, ImageProvider provider, bool analysis,
                             bool batch, GoogleImageModel model);
 
+// The fixed estimate of one picture analysis.
+qint64 analysisEstimate(ImageProvider provider);
+
 QString label(qint64 units);
 
 } // namespace Pricing

@@ -89,6 +89,8 @@ TEST_F(PlayerTest, PictureKeysActOnlyOnTheIdleHomeScreenAndMostIgnoreRepeats) {
         bool sets;
         bool info;
         bool removes = false;
+        // A variation draft of the shown picture is open.
+        bool drafts = false;
     };
     const QString b = QStringLiteral("b"), c_ = QStringLiteral("c"), a = QStringLiteral("a");
     const Case cases[] = {
@@ -117,6 +119,10 @@ TEST_F(PlayerTest, PictureKeysActOnlyOnTheIdleHomeScreenAndMostIgnoreRepeats) {
          false},
         {"close is the shell's", MenuAction::close, false, Route::Case::home, false, false, b,
          false, false},
+        {"more like this", MenuAction::moreLikeThis, false, Route::Case::home, false, false, b,
+         false, false, false, true},
+        {"more like this, held", MenuAction::moreLikeThis, true, Route::Case::home, false, false,
+         b, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,10 +137,16 @@ TEST_F(PlayerTest, PictureKeysActOnlyOnTheIdleHomeScreenAndMostIgnoreRepeats) {
 
         studio->handlePictureKey(c.action, c.repeating);
         QTRY_COMPARE_WITH_TIMEOUT(desktop->set.isEmpty(), !c.sets, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(studio->makingVariation, c.drafts, 20000);
         EXPECT_EQ(studio->state.current, c.shown);
         EXPECT_EQ(studio->showsPictureInfo, c.info);
         EXPECT_EQ(studio->state.picture(b).has_value(), !c.removes);
         EXPECT_EQ(studio->undoID, c.removes ? std::optional(b) : std::nullopt);
+        if (c.drafts) {
+            EXPECT_EQ(studio->route(), Route(Route::Case::render));
+            ASSERT_TRUE(studio->planned.has_value());
+            EXPECT_EQ(studio->planned->reference, c.shown);
+        }
     }
 }
 

@@ -79,6 +79,22 @@ inline void PrintTo(const Booking& b, std::ostream* os) {
         << (b.estimated ? " estimated" : " settled");
 }
 
+// The ids of pictures, in their order.
+inline QList<QString> idsOf(const QList<Picture>& pictures) {
+    QList<QString> ids;
+    for (const Picture& p : pictures)
+        ids.append(p.id);
+    return ids;
+}
+
+// Picture ids written as plain literals.
+inline QList<QString> ids(std::initializer_list<const char*> list) {
+    QList<QString> out;
+    for (const char* id : list)
+        out.append(QString::fromLatin1(id));
+    return out;
+}
+
 // A picture of the collection with a real file in the profile's pictures folder.
 inline Picture storedPicture(const Files& files, const QString& id,
                              const QString& group = QStringLiteral("Berge")) {

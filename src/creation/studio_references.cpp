@@ -1,0 +1,62 @@
+#include "controller/studio.h"
+
+namespace {
+
+constexpr qsizetype referenceLimit = 2;
+
+} // namespace
+
+QList<Picture> Studio::referenceOptions() const {
+    const Picture* guide = artInput.guide ? artInput.guide->picture() : nullptr;
+    QList<Picture> same;
+    QList<Picture> others;
+    for (const Picture& picture : state.pictures) {
+        if (guide && picture.id == guide->id)
+            continue;
+        (picture.group == artInput.group ? same : others).append(picture);
+    }
+    return same + others;
+}
+
+void Studio::chooseReferences() {
+    if (route_.kind != Route::Case::render || !busy.isEmpty() || artInput.mixPool)
+        return;
+    if (!renderPrefs().usesBanana3() || referenceOptions().isEmpty())
+        return;
+    QList<QString> ticked;
+    for (const Picture& example : artInput.examples)
+        ticked.append(example.id);
+    selectedExamples = ticked;
+    show(Route::Case::references);
+}
+
+void Studio::toggleReference(const QString& id) {
+    if (route_.kind != Route::Case::references || !busy.isEmpty())
+        return;
+    const QList<Picture> options = referenceOptions();
+    if (std::none_of(options.cbegin(), options.cend(),
+                     [&](const Picture& picture) { return picture.id == id; }))
+        return;
+    if (selectedExamples.contains(id))
+        selectedExamples.removeAll(id);
+    else if (selectedExamples.size() < referenceLimit)
+        selectedExamples.append(id);
+    else
+        return;
+    Q_EMIT changed();
+}
+
+void Studio::confirmReferences() {
+    if (route_.kind != Route::Case::references || !busy.isEmpty() || !renderPrefs().usesBanana3())
+        return;
+    const QList<Picture> options = referenceOptions();
+    QList<Picture> chosen;
+    for (const QString& id : selectedExamples.mid(0, referenceLimit)) {
+        const auto offered = std::find_if(options.cbegin(), options.cend(),
+                                          [&](const Picture& picture) { return picture.id == id; });
+        if (offered != options.cend())
+            chosen.append(*offered);
+    }
+    artInput.examples = chosen;
+    goBack();
+}
