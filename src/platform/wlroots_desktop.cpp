@@ -154,6 +154,14 @@ QCoro::Task<void> WlrootsDesktop::setWallpaper(QString file, DesktopScreen scree
     writeStarted(stateFile_, started);
 }
 
+void WlrootsDesktop::endStarted(const QString& output) const {
+    QHash<QString, Started> started = readStarted(stateFile_);
+    if (!started.contains(output))
+        return;
+    endNoted(started, output);
+    writeStarted(stateFile_, started);
+}
+
 QCoro::Task<std::optional<QUrl>> WlrootsDesktop::wallpaper(DesktopScreen screen) const {
     auto asking = runningSwww();
     if (const QString swww = co_await std::move(asking); !swww.isEmpty()) {
@@ -192,6 +200,7 @@ QCoro::Task<void> SwayDesktop::setWallpaper(QString file, DesktopScreen screen) 
         (output != QStringLiteral("*") && !plainWord(output))) {
         auto setting = WlrootsDesktop::setWallpaper(file, screen);
         co_await std::move(setting);
+        set_.remove(output);
         co_return;
     }
     auto setting =
@@ -199,6 +208,7 @@ QCoro::Task<void> SwayDesktop::setWallpaper(QString file, DesktopScreen screen) 
                                          path, QStringLiteral("fill")});
     co_await std::move(setting);
     set_.insert(output, path);
+    endStarted(output);
 }
 
 // sway does not tell its background; what Halvea had it show is all that is known.
@@ -262,6 +272,7 @@ QCoro::Task<void> HyprlandDesktop::setWallpaper(QString file, DesktopScreen scre
     // An empty monitor name stands for every monitor.
     auto showing = askHyprpaper(hyprctl, {QStringLiteral("wallpaper"), screen.name + u',' + path});
     co_await std::move(showing);
+    endStarted(outputOf(screen));
     // hyprpaper keeps every preloaded picture in memory until told otherwise; older versions
     // that lack the command keep them as before.
     try {

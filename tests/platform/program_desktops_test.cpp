@@ -436,6 +436,25 @@ TEST(SwayDesktop, SetsTheBackgroundThroughSwayWhereThePathIsPlain) {
     }
 }
 
+TEST(SwayDesktop, WhatSetTheOutputLastIsWhatItShows) {
+    StandIns programs;
+    programs.add(QStringLiteral("swaymsg"));
+    programs.addLasting(QStringLiteral("swaybg"));
+    const QString spaced = QStringLiteral("/home/anna/Meine Bilder/a.jpg"); // goes to swaybg
+    SwayDesktop desktop(programs.state());
+    setOn(desktop, plainPicture, dp1);
+    setOn(desktop, spaced, dp1);
+    EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(spaced));
+
+    // sway's background takes the output over: Halvea's swaybg goes, and a later run does not
+    // take its picture for the one shown.
+    setOn(desktop, plainPicture, dp1);
+    EXPECT_EQ(programs.awaitEnded(QStringLiteral("swaybg"), 1), QList<QByteArray>{spaced.toUtf8()});
+    EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(plainPicture));
+    SwayDesktop later(programs.state());
+    EXPECT_EQ(shownOn(later, dp1), std::nullopt);
+}
+
 TEST(SwayDesktop, ARefusalIsAFailure) {
     StandIns programs;
     programs.add(QStringLiteral("swaymsg"),
@@ -478,6 +497,10 @@ TEST(HyprlandDesktop, UsesHyprpaperWhereThisSessionRunsIt) {
     EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(plainPicture));
     EXPECT_EQ(programs.calls(QStringLiteral("hyprctl")).last(),
               (QStringList{QStringLiteral("hyprpaper"), QStringLiteral("listactive")}));
+    // hyprpaper takes over the output that Halvea's swaybg showed.
+    setOn(desktop, plainPicture, hdmi1);
+    EXPECT_EQ(programs.awaitEnded(QStringLiteral("swaybg"), 1),
+              QList<QByteArray>{plainPicture.toUtf8()});
 
     programs.add(QStringLiteral("hyprctl"), "echo 'wallpaper failed (not preloaded)'");
     EXPECT_EQ(systemErrorOf([&] { setOn(desktop, plainPicture, dp1); }),
