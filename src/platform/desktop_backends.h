@@ -148,6 +148,10 @@ protected:
     // there can quote, separate, expand or match it.
     static bool plainWord(const QString& text);
 
+    // Ends the swaybg Halvea started for the output, once the compositor's own background
+    // program has taken it over.
+    void endStarted(const QString& output) const;
+
 private:
     QString stateFile_;
 };

@@ -56,17 +56,38 @@ void writeStarted(const QString& stateFile, const QHash<QString, Started>& start
     }
 }
 
+QStringList swaybgArguments(const QString& output, const QString& file) {
+    return {QStringLiteral("-o"),  output, QStringLiteral("-i"), file, QStringLiteral("-m"),
+            QStringLiteral("fill")};
+}
+
 // Whether the process is still the swaybg started for this output, so that a process id the
-// system has given to someone else since is never signalled.
+// system has given to someone else since, or a note naming any other process, is never
+// signalled: its argument vector must be the one Halvea started swaybg with.
 bool isOurSwaybg(const Started& started, const QString& output) {
-    if (started.pid <= 0)
+    if (started.pid <= 0 || QFileInfo(started.program).fileName() != QStringLiteral("swaybg"))
         return false;
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(started.pid));
     if (!cmdline.open(QIODevice::ReadOnly))
         return false;
-    const QList<QByteArray> arguments = cmdline.readAll().split('\0');
-    return arguments.contains(started.program.toLocal8Bit()) &&
-           arguments.contains(QByteArrayLiteral("-o")) && arguments.contains(output.toLocal8Bit());
+    QList<QByteArray> arguments = cmdline.readAll().split('\0');
+    arguments.removeLast(); // after the terminating NUL
+    QList<QByteArray> expected{started.program.toLocal8Bit()};
+    for (const QString& argument : swaybgArguments(output, started.file))
+        expected << argument.toLocal8Bit();
+    // A swaybg that is a script runs under its interpreter, which comes first.
+    const qsizetype before = arguments.size() - expected.size();
+    return before >= 0 && before <= 2 && arguments.mid(before) == expected;
+}
+
+// Ends the swaybg noted for the output, where it is still ours, and drops the note.
+void endNoted(QHash<QString, Started>& started, const QString& output) {
+    const auto previous = started.constFind(output);
+    if (previous == started.cend())
+        return;
+    if (isOurSwaybg(*previous, output))
+        ::kill(pid_t(previous->pid), SIGTERM);
+    started.erase(previous);
 }
 
 // The swww program when its daemon answers.
@@ -123,17 +144,21 @@ QCoro::Task<void> WlrootsDesktop::setWallpaper(QString file, DesktopScreen scree
     if (swaybg.isEmpty())
         throw NoteError(QStringLiteral("Zum Setzen des Hintergrundbilds fehlt swww oder swaybg."));
     const QString output = outputOf(screen);
-    auto starting =
-        ExternalProgram::startLasting(swaybg, {QStringLiteral("-o"), output, QStringLiteral("-i"),
-                                               path, QStringLiteral("-m"), QStringLiteral("fill")});
+    auto starting = ExternalProgram::startLasting(swaybg, swaybgArguments(output, path));
     const qint64 pid = co_await std::move(starting);
     // The new swaybg covers the output; the one started before, in this run or an earlier
     // one, would only stay behind.
     QHash<QString, Started> started = readStarted(stateFile_);
-    const auto previous = started.constFind(output);
-    if (previous != started.cend() && isOurSwaybg(*previous, output))
-        ::kill(pid_t(previous->pid), SIGTERM);
+    endNoted(started, output);
     started.insert(output, {pid, swaybg, path});
+    writeStarted(stateFile_, started);
+}
+
+void WlrootsDesktop::endStarted(const QString& output) const {
+    QHash<QString, Started> started = readStarted(stateFile_);
+    if (!started.contains(output))
+        return;
+    endNoted(started, output);
     writeStarted(stateFile_, started);
 }
 
@@ -175,6 +200,7 @@ QCoro::Task<void> SwayDesktop::setWallpaper(QString file, DesktopScreen screen) 
         (output != QStringLiteral("*") && !plainWord(output))) {
         auto setting = WlrootsDesktop::setWallpaper(file, screen);
         co_await std::move(setting);
+        set_.remove(output);
         co_return;
     }
     auto setting =
@@ -182,6 +208,7 @@ QCoro::Task<void> SwayDesktop::setWallpaper(QString file, DesktopScreen screen) 
                                          path, QStringLiteral("fill")});
     co_await std::move(setting);
     set_.insert(output, path);
+    endStarted(output);
 }
 
 // sway does not tell its background; what Halvea had it show is all that is known.
@@ -245,6 +272,7 @@ QCoro::Task<void> HyprlandDesktop::setWallpaper(QString file, DesktopScreen scre
     // An empty monitor name stands for every monitor.
     auto showing = askHyprpaper(hyprctl, {QStringLiteral("wallpaper"), screen.name + u',' + path});
     co_await std::move(showing);
+    endStarted(outputOf(screen));
     // hyprpaper keeps every preloaded picture in memory until told otherwise; older versions
     // that lack the command keep them as before.
     try {

@@ -5,6 +5,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 #include <csignal>
 
@@ -311,6 +313,53 @@ TEST(WlrootsDesktop, StartsOneSwaybgPerOutputAndEndsTheOneItReplaces) {
     EXPECT_EQ(programs.calls(QStringLiteral("swww")).size(), 8); // asked for the daemon each time
 }
 
+TEST(WlrootsDesktop, ANoteThatNamesAnotherProcessNeverEndsIt) {
+    struct Case {
+        const char* name;
+        QString program;       // as the note names it
+        QStringList arguments; // those the process runs with
+    };
+    StandIns programs;
+    programs.add(QStringLiteral("swww"), "exit 1");
+    programs.addLasting(QStringLiteral("swaybg"));
+    const QString swaybg = programs.path(QStringLiteral("swaybg"));
+    const QList<Case> cases = {
+        {"a program that is no swaybg", QStringLiteral("/bin/sh"),
+         swaybgArguments(QStringLiteral("DP-1"), picture)},
+        {"a swaybg of the user's own",
+         swaybg,
+         {QStringLiteral("-o"), QStringLiteral("DP-1"), QStringLiteral("-c"),
+          QStringLiteral("000000")}},
+        {"a swaybg for another picture", swaybg,
+         swaybgArguments(QStringLiteral("DP-1"), plainPicture)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Waits on its input, in its own name: an argument vector of `program` + `arguments`.
+        QProcess other;
+        other.start(QStringLiteral("/bin/sh"),
+                    QStringList{QStringLiteral("-c"), QStringLiteral("read x"), c.program} +
+                        c.arguments);
+        ASSERT_TRUE(other.waitForStarted(10000));
+        const QJsonObject note{
+            {QStringLiteral("DP-1"), QJsonObject{{QStringLiteral("pid"), double(other.processId())},
+                                                 {QStringLiteral("program"), c.program},
+                                                 {QStringLiteral("file"), picture}}}};
+        writeFile(programs.state(), QJsonDocument(note).toJson());
+
+        WlrootsDesktop desktop(programs.state());
+        EXPECT_EQ(shownOn(desktop, dp1), std::nullopt);
+        setOn(desktop, plainPicture, dp1);
+        EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(plainPicture));
+        // A signal sent to it before is the one it ends by.
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished(10000);
+        }
+        EXPECT_EQ(other.exitCode(), SIGKILL);
+    }
+}
+
 TEST(WlrootsDesktop, ASwaybgThatEndsAtOnceIsAFailure) {
     StandIns programs;
     programs.addLasting(QStringLiteral("swaybg"));
@@ -387,6 +436,25 @@ TEST(SwayDesktop, SetsTheBackgroundThroughSwayWhereThePathIsPlain) {
     }
 }
 
+TEST(SwayDesktop, WhatSetTheOutputLastIsWhatItShows) {
+    StandIns programs;
+    programs.add(QStringLiteral("swaymsg"));
+    programs.addLasting(QStringLiteral("swaybg"));
+    const QString spaced = QStringLiteral("/home/anna/Meine Bilder/a.jpg"); // goes to swaybg
+    SwayDesktop desktop(programs.state());
+    setOn(desktop, plainPicture, dp1);
+    setOn(desktop, spaced, dp1);
+    EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(spaced));
+
+    // sway's background takes the output over: Halvea's swaybg goes, and a later run does not
+    // take its picture for the one shown.
+    setOn(desktop, plainPicture, dp1);
+    EXPECT_EQ(programs.awaitEnded(QStringLiteral("swaybg"), 1), QList<QByteArray>{spaced.toUtf8()});
+    EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(plainPicture));
+    SwayDesktop later(programs.state());
+    EXPECT_EQ(shownOn(later, dp1), std::nullopt);
+}
+
 TEST(SwayDesktop, ARefusalIsAFailure) {
     StandIns programs;
     programs.add(QStringLiteral("swaymsg"),
@@ -429,6 +497,10 @@ TEST(HyprlandDesktop, UsesHyprpaperWhereThisSessionRunsIt) {
     EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(plainPicture));
     EXPECT_EQ(programs.calls(QStringLiteral("hyprctl")).last(),
               (QStringList{QStringLiteral("hyprpaper"), QStringLiteral("listactive")}));
+    // hyprpaper takes over the output that Halvea's swaybg showed.
+    setOn(desktop, plainPicture, hdmi1);
+    EXPECT_EQ(programs.awaitEnded(QStringLiteral("swaybg"), 1),
+              QList<QByteArray>{plainPicture.toUtf8()});
 
     programs.add(QStringLiteral("hyprctl"), "echo 'wallpaper failed (not preloaded)'");
     EXPECT_EQ(systemErrorOf([&] { setOn(desktop, plainPicture, dp1); }),
