@@ -53,18 +53,20 @@ public Q_SLOTS:
         if (exportsRequest)
             bus.registerObject(request, new FakeRequest, QDBusConnection::ExportAllSlots);
         // Answers after the reply, as the portal does once the desktop has done its part.
+        // The answer goes out before the request object is withdrawn, as the portal does, so
+        // that a look at the object in between never finds it gone without an answer.
         QTimer::singleShot(delayMs, this, [this, request, bus]() mutable {
+            if (answers) {
+                QDBusMessage response = QDBusMessage::createSignal(
+                    request, QStringLiteral("org.freedesktop.portal.Request"),
+                    QStringLiteral("Response"));
+                response << code << QVariantMap();
+                bus.send(response);
+            }
             if (QObject* exported = bus.objectRegisteredAt(request)) {
                 bus.unregisterObject(request);
                 delete exported;
             }
-            if (!answers)
-                return;
-            QDBusMessage response = QDBusMessage::createSignal(
-                request, QStringLiteral("org.freedesktop.portal.Request"),
-                QStringLiteral("Response"));
-            response << code << QVariantMap();
-            bus.send(response);
         });
         return QDBusObjectPath(request);
     }
