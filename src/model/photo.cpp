@@ -271,11 +271,13 @@ QColorSpace heifColourSpace(const heif_image_handle* handle) {
     }
     case heif_color_profile_type_nclx: {
         heif_color_profile_nclx* raw = nullptr;
-        if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok)
-            return {};
+        const heif_error read = heif_image_handle_get_nclx_color_profile(handle, &raw);
+        // libheif hands over the profile it allocated even when it refuses its values.
         const std::unique_ptr<heif_color_profile_nclx,
                               HeifDeleter<heif_color_profile_nclx, heif_nclx_color_profile_free>>
             nclx(raw);
+        if (read.code != heif_error_Ok || !nclx)
+            return {};
         QColorSpace::TransferFunction transfer = QColorSpace::TransferFunction::SRgb;
         float gamma = 0;
         switch (nclx->transfer_characteristics) {
