@@ -136,7 +136,8 @@ public:
     std::chrono::milliseconds noticeRemaining() const { return transient_.remainingTimeAsDuration(); }
 
     // ---- navigation -----------------------------------------------------------------
-    void show(const Route& target);
+    // Takes its own copy: going back passes an element of path(), which this shortens.
+    void show(Route target);
     void goBack() { show(path_.isEmpty() ? Route(Route::Case::home) : path_.last()); }
 
     // ---- rotation check -------------------------------------------------------------

@@ -131,6 +131,10 @@ QCoro::Task<void> Studio::keep(Picture picture, int days, QDateTime now) {
         auto setting = succeeded(desktop(picture, false));
         if (!co_await std::move(setting))
             co_return;
+        // The desktop may have waited on the user: a change switched off or a picture deleted
+        // meanwhile gets no pause.
+        if (!state.preferences.daily || !storedPicture(state, picture.id))
+            co_return;
     }
 
     Preferences& prefs = state.preferences;

@@ -1,6 +1,6 @@
 #include "controller/studio.h"
 
-void Studio::show(const Route& target) {
+void Studio::show(Route target) {
     stopSlideshow();
 
     if (target.kind == Route::Case::home) {
@@ -28,7 +28,7 @@ void Studio::show(const Route& target) {
     undoID = std::nullopt;
     message.clear();
     problem.clear();
-    route_ = target;
+    route_ = std::move(target);
     callBadge();
     Q_EMIT changed();
 }

@@ -44,12 +44,17 @@ std::optional<Picture> Studio::neighbor(int offset, const std::optional<QString>
 }
 
 void Studio::step(int offset) {
+    const bool wasPlaying = previewID.has_value();
     stopSlideshow();
-    if (route_.kind != Route::Case::home || !busy.isEmpty())
+    std::optional<Picture> next;
+    if (route_.kind == Route::Case::home && busy.isEmpty())
+        next = neighbor(offset, std::nullopt);
+    if (!next) {
+        // The slideshow's picture has become the shown one.
+        if (wasPlaying)
+            Q_EMIT changed();
         return;
-    const auto next = neighbor(offset, std::nullopt);
-    if (!next)
-        return;
+    }
     state.visit(*next);
     message.clear();
     save();
@@ -128,6 +133,7 @@ bool Studio::didSetCurrent() const {
 void Studio::toggleSlideshow() {
     if (previewID) {
         stopSlideshow();
+        Q_EMIT changed();
         return;
     }
     if (route_.kind != Route::Case::home || !busy.isEmpty() || state.inScope().size() < 2)

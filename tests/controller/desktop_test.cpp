@@ -2,10 +2,9 @@
 #include "studio_fixture.h"
 #include "support/fake_desktop.h"
 #include "support/picture_fixtures.h"
+#include "support/pump_until.h"
 #include "support/run_task.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 
@@ -24,21 +23,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-// Runs the event loop until `done` holds, for at most ten seconds.
-template <typename F> bool pumpUntil(F done) {
-    QEventLoop loop;
-    QTimer poll;
-    const QDeadlineTimer deadline(10000);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start(10);
-    if (!done())
-        loop.exec();
-    return done();
 }
 
 } // namespace

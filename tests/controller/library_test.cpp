@@ -1,6 +1,7 @@
 #include "model/errors.h"
 #include "studio_fixture.h"
 #include "support/picture_fixtures.h"
+#include "support/pump_until.h"
 #include "support/run_task.h"
 
 #include <QTimeZone>
@@ -308,6 +309,42 @@ TEST_F(LibraryTest, KeepHoldsThePictureOnTheDesktop) {
         EXPECT_EQ(prefs().resumeDay, c.resumeDay);
         EXPECT_EQ(studio->message, c.message);
         EXPECT_EQ(!studio->problem.isEmpty(), c.refuse);
+    }
+}
+
+TEST_F(LibraryTest, KeepLooksAgainOnceTheDesktopHasAnswered) {
+    struct Case {
+        const char* name;
+        std::function<void(Studio&)> meanwhile;
+        std::optional<QString> resumeDay;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](Studio&) {}, QStringLiteral("2026-03-14")},
+        {"the change was switched off",
+         [](Studio& s) { s.enable(false, at(10, 9, 0)); }, std::nullopt},
+        {"the picture was deleted",
+         [](Studio& s) {
+             s.state.pictures.removeIf([](const Picture& p) { return p.id == QStringLiteral("b"); });
+         },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(storePath());
+        CollectionState stored = twoPictures();
+        stored.preferences.daily = true;
+        stored.preferences.lastRun = QStringLiteral("2026-03-10");
+        studio = with(stored);
+        writePictureFiles(stored);
+        desktop->hold = true;
+
+        auto keeping = studio->keep(stored.pictures.last(), 3, at(10, 9, 0));
+        ASSERT_TRUE(pumpUntil([&] { return desktop->waiting() == 1; }));
+        c.meanwhile(*studio);
+        desktop->release();
+        runTask(std::move(keeping));
+        EXPECT_EQ(prefs().resumeDay, c.resumeDay);
+        EXPECT_EQ(files().read().preferences.resumeDay, c.resumeDay);
     }
 }
 

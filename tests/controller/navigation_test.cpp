@@ -57,6 +57,14 @@ TEST_F(NavigationTest, GoingBackWalksThePath) {
     EXPECT_TRUE(studio->path().isEmpty());
     studio->goBack();
     EXPECT_EQ(studio->route(), Route(R::home));
+
+    // A screen going back hands in the stack's own element, which the step removes.
+    const Route renaming = Route::rename(RenameItem::picture(QStringLiteral("a")));
+    studio->show(renaming);
+    studio->show(R::settings);
+    studio->show(studio->path().last());
+    EXPECT_EQ(studio->route(), renaming);
+    EXPECT_EQ(studio->path(), QList<Route>{R::home});
 }
 
 TEST_F(NavigationTest, EveryShowClearsTheShownTexts) {

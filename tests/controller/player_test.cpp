@@ -220,24 +220,37 @@ TEST_F(PlayerTest, TheSlideshowEndsWithEveryWayOut) {
     struct Case {
         const char* name;
         std::function<void(Studio&)> leave;
+        bool announced; // the screens hear of it (stopSlideshow() leaves that to its caller)
     };
     const Case cases[] = {
-        {"stopped", [](Studio& s) { s.stopSlideshow(); }},
-        {"a step", [](Studio& s) { s.step(1); }},
-        {"another screen", [](Studio& s) { s.show(Route::Case::settings); }},
+        {"stopped", [](Studio& s) { s.stopSlideshow(); }, false},
+        {"play pressed again", [](Studio& s) { s.toggleSlideshow(); }, true},
+        {"a step", [](Studio& s) { s.step(1); }, true},
+        {"a step while busy",
+         [](Studio& s) {
+             s.busy = QStringLiteral("Am Tapeziere …");
+             s.step(1);
+         },
+         true},
+        {"another screen", [](Studio& s) { s.show(Route::Case::settings); }, true},
         {"busy at the next step",
          [this](Studio& s) {
              s.busy = QStringLiteral("Am Tapeziere …");
              fire(slideshowTimer(s));
-         }},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto studio = with(pictures(abc, QStringLiteral("a")));
         studio->toggleSlideshow();
+        int changes = 0;
+        QObject::connect(studio.get(), &Studio::changed, [&changes] { ++changes; });
         c.leave(*studio);
         EXPECT_FALSE(slideshowTimer(*studio).isActive());
         EXPECT_EQ(studio->previewID, std::nullopt);
+        if (c.announced)
+            EXPECT_GT(changes, 0);
     }
 
     auto gone = with(pictures(abc, QStringLiteral("a")));
