@@ -346,8 +346,9 @@ private:
 
 } // namespace
 
-CollectionBoard::CollectionBoard(Studio& studio, ShellActions actions, QWidget* parent)
-    : QWidget(parent), studio_(&studio), actions_(std::move(actions)) {
+CollectionBoard::CollectionBoard(Studio& studio, ShellActions actions,
+                                 std::optional<QList<QString>> names, QWidget* parent)
+    : QWidget(parent), studio_(&studio), actions_(std::move(actions)), given_(std::move(names)) {
     setObjectName(QStringLiteral("collections"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(12, 0, 12, 0);
@@ -359,16 +360,24 @@ CollectionBoard::CollectionBoard(Studio& studio, ShellActions actions, QWidget* 
 CollectionBoard::~CollectionBoard() = default;
 
 QList<BoardCard> CollectionBoard::cards(const Studio& studio) {
+    return cards(studio, studio.categoryNames());
+}
+
+QList<BoardCard> CollectionBoard::cards(const Studio& studio, const QList<QString>& names) {
     const CollectionState& state = studio.state;
-    const QList<QString> names = studio.categoryNames();
     const std::optional<TextSet>& filter = state.preferences.categories;
 
-    // The first picture of every collection, in library order.
+    // The first picture of every collection, in library order; once every name has one, the
+    // rest of the library changes nothing.
     QHash<QString, QString> first;
     first.reserve(names.size());
-    for (const Picture& picture : state.pictures)
-        if (!first.contains(picture.group))
+    for (const Picture& picture : state.pictures) {
+        if (!first.contains(picture.group)) {
             first.insert(picture.group, picture.id);
+            if (first.size() == names.size())
+                break;
+        }
+    }
 
     QList<QString> covers;
     for (const QString& name : names)
@@ -400,8 +409,9 @@ int CollectionBoard::gridHeight(qsizetype names) {
 void CollectionBoard::refresh() {
     if (!studio_)
         return;
-    const QList<QString> names = studio_->categoryNames();
-    cards_ = cards(*studio_);
+    const QList<QString> names =
+        given_ ? *std::exchange(given_, std::nullopt) : studio_->categoryNames();
+    cards_ = cards(*studio_, names);
     if (!built_ || names != names_) {
         names_ = names;
         rebuild();
@@ -472,6 +482,7 @@ void CollectionBoard::rebuild() {
         column->addWidget(buildFooter());
     }
     column_->addWidget(body_);
+    body_->show();
 }
 
 QWidget* CollectionBoard::buildGrid() {
@@ -599,7 +610,8 @@ void CollectionBoard::pick(qsizetype cell) {
 }
 
 std::unique_ptr<QMenu> CollectionBoard::cardMenu(qsizetype cell) {
-    auto menu = std::make_unique<QMenu>(this);
+    // Owned by the caller alone: a menu may stay open past the screen.
+    auto menu = std::make_unique<QMenu>();
     menu->setPalette(palette());
     if (!studio_ || cell < 0 || cell >= cards_.size())
         return menu;
@@ -616,7 +628,8 @@ std::unique_ptr<QMenu> CollectionBoard::cardMenu(qsizetype cell) {
 }
 
 std::unique_ptr<QMenu> CollectionBoard::countMenu() {
-    auto menu = std::make_unique<QMenu>(this);
+    // Owned by the caller alone: a menu may stay open past the screen.
+    auto menu = std::make_unique<QMenu>();
     menu->setPalette(palette());
     if (!studio_)
         return menu;

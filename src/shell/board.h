@@ -33,13 +33,17 @@ struct BoardCard {
 class CollectionBoard : public QWidget {
     Q_OBJECT
 public:
-    CollectionBoard(Studio& studio, ShellActions actions, QWidget* parent = nullptr);
+    // `names` are the controller's collection names when the caller has them at hand.
+    CollectionBoard(Studio& studio, ShellActions actions,
+                    std::optional<QList<QString>> names = std::nullopt, QWidget* parent = nullptr);
     ~CollectionBoard() override;
 
     // The names from which on the cards scroll.
     static constexpr qsizetype scrollingFrom = 12;
     // The cards for the controller's state: "Alle" first, then one per collection name.
     static QList<BoardCard> cards(const Studio& studio);
+    // The same for the collection names the controller gives.
+    static QList<BoardCard> cards(const Studio& studio, const QList<QString>& names);
     // The grid's height for n names: up to four rows of 76 with 8 between.
     static int gridHeight(qsizetype names);
 
@@ -49,6 +53,11 @@ public:
 
     // Picks the collection of a card, as a click does.
     void pick(qsizetype cell);
+
+    // The collection names for the change under way, gathered by the panel, whose refresh runs
+    // first: the board's own refresh, which follows in the same change, takes them instead of
+    // walking the library again.
+    void takeNames(QList<QString> names) { given_ = std::move(names); }
 
 private:
     void refresh();
@@ -62,6 +71,7 @@ private:
     QVBoxLayout* column_;
     QWidget* body_ = nullptr;
     QList<QString> names_;
+    std::optional<QList<QString>> given_;
     bool built_ = false;
     QList<BoardCard> cards_;
 

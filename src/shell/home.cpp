@@ -528,7 +528,8 @@ void Home::refresh() {
 }
 
 std::unique_ptr<QMenu> Home::contextMenu() {
-    auto menu = std::make_unique<QMenu>(this);
+    // Owned by the caller alone: a menu may stay open past the screen.
+    auto menu = std::make_unique<QMenu>();
     menu->setObjectName(QStringLiteral("player.menu"));
     menu->setPalette(palette());
     menu->setToolTipsVisible(true);

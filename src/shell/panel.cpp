@@ -154,25 +154,28 @@ Panel::Panel(Studio& studio, ShellActions actions, std::function<void()> quit, Q
 }
 
 QSize Panel::size(const Studio& studio) {
-    int height = 539;
+    return QSize(Popover::width,
+                 height(studio, studio.route().kind == Route::Case::collections
+                                    ? std::optional(studio.categoryNames())
+                                    : std::nullopt));
+}
+
+int Panel::height(const Studio& studio, const std::optional<QList<QString>>& names) {
     switch (studio.route().kind) {
     case Route::Case::home:
-        height = 284;
-        break;
+        return 284;
     case Route::Case::add:
-        height = 271;
-        break;
+        return 271;
     case Route::Case::rename:
-        height = 201;
-        break;
+        return 201;
     case Route::Case::render:
-        height = studio.artInput.mixPool ? 484 : 539;
-        break;
+        return studio.artInput.mixPool ? 484 : 539;
     case Route::Case::collections: {
-        const qsizetype n = studio.categoryNames().size();
-        const qsizetype rows = std::min<qsizetype>(std::max<qsizetype>((n + 3) / 3, n == 0 ? 2 : 1), 4);
-        height = int(76 * rows + 8 * (rows - 1) + 100);
-        break;
+        // Two rows without names, at most four.
+        const qsizetype n = names ? names->size() : studio.categoryNames().size();
+        const qsizetype rows =
+            std::min<qsizetype>(std::max<qsizetype>((n + 3) / 3, n == 0 ? 2 : 1), 4);
+        return int(76 * rows + 8 * (rows - 1) + 100);
     }
     case Route::Case::categories:
     case Route::Case::settings:
@@ -181,7 +184,7 @@ QSize Panel::size(const Studio& studio) {
     case Route::Case::trash:
         break;
     }
-    return QSize(Popover::width, height);
+    return 539;
 }
 
 QString Panel::pageTitle(const Studio& studio) {
@@ -236,8 +239,14 @@ void Panel::refresh() {
         dark_ = dark;
         setPalette(Ink::palette(dark));
     }
+    // Gathering the names walks the whole library: once per change, shared with the board.
+    std::optional<QList<QString>> names;
+    if (s.route().kind == Route::Case::collections)
+        names = s.categoryNames();
     if (shown_ != s.route())
-        rebuild();
+        rebuild(names);
+    else if (board_ && names)
+        board_->takeNames(*names);
 
     const bool idle = s.busy.isEmpty();
     for (QWidget* locked : std::as_const(busyLocked_))
@@ -256,7 +265,7 @@ void Panel::refresh() {
         notice_->present(s);
     placeNotice();
 
-    const QSize wanted = size(s);
+    const QSize wanted(Popover::width, height(s, names));
     if (wanted != size_) {
         size_ = wanted;
         setFixedSize(wanted);
@@ -279,7 +288,7 @@ void Panel::placeNotice() {
     notice_->raise();
 }
 
-void Panel::rebuild() {
+void Panel::rebuild(const std::optional<QList<QString>>& names) {
     const Route route = studio_->route();
     shown_ = route;
     // A click inside the old screen may be what changed the route: the old parts go later.
@@ -295,8 +304,11 @@ void Panel::rebuild() {
     }
     header_ = buildHeader(route);
     column_->addWidget(header_);
-    screen_ = buildScreen(route);
+    screen_ = buildScreen(route, names);
     column_->addWidget(screen_, 1);
+    // Shown at once, not with the layout's next pass, so that they count as shown right away.
+    header_->show();
+    screen_->show();
     notice_->raise();
 }
 
@@ -419,12 +431,13 @@ QWidget* Panel::buildHeader(const Route& route) {
     return header;
 }
 
-QWidget* Panel::buildScreen(const Route& route) {
+QWidget* Panel::buildScreen(const Route& route, const std::optional<QList<QString>>& names) {
+    board_ = nullptr;
     switch (route.kind) {
     case Route::Case::home:
         return new Home(*studio_, actions_, this);
     case Route::Case::collections:
-        return new CollectionBoard(*studio_, actions_, this);
+        return board_ = new CollectionBoard(*studio_, actions_, names, this);
     case Route::Case::rename:
         if (route.item)
             return new RenameView(*studio_, *route.item, this);

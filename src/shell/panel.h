@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class CollectionBoard;
 class NoticeBar;
 class Press;
 class QHBoxLayout;
@@ -32,6 +33,7 @@ public:
 
     // The popover's size for the controller's state: 376 wide, the height by route.
     static QSize size(const Studio& studio);
+    using QWidget::size;
     // The title beside the back button.
     static QString pageTitle(const Studio& studio);
 
@@ -52,9 +54,11 @@ protected:
 
 private:
     void refresh();
-    void rebuild();
+    void rebuild(const std::optional<QList<QString>>& names);
+    // The height for the route, with the collection names when it is the board's.
+    static int height(const Studio& studio, const std::optional<QList<QString>>& names);
     QWidget* buildHeader(const Route& route);
-    QWidget* buildScreen(const Route& route);
+    QWidget* buildScreen(const Route& route, const std::optional<QList<QString>>& names);
     void placeNotice();
 
     QPointer<Studio> studio_;
@@ -67,6 +71,7 @@ private:
     QVBoxLayout* column_;
     QWidget* header_ = nullptr;
     QWidget* screen_ = nullptr;
+    CollectionBoard* board_ = nullptr;
     NoticeBar* notice_;
 
     // The header's parts that follow the state.

@@ -50,6 +50,7 @@ RenameView::RenameView(Studio& studio, RenameItem item, QWidget* parent)
     buttons->setSpacing(8);
     auto* cancel = new Press(new ActionLabel(QStringLiteral("Abbrechen"), QStringLiteral("xmark")),
                              false, true, 10, this);
+    cancel->setObjectName(QStringLiteral("rename.cancel"));
     cancel->setAccessibleName(QStringLiteral("Abbrechen"));
     cancel->setFixedWidth(131);
     connect(cancel, &QAbstractButton::clicked, this, [this] {
@@ -68,8 +69,8 @@ RenameView::RenameView(Studio& studio, RenameItem item, QWidget* parent)
     buttons->addWidget(save_, 1);
     column->addLayout(buttons);
 
-    connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!studio_)
+    connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!studio_ || studio_->renameDraft == text)
             return;
         studio_->renameDraft = text;
         Q_EMIT studio_->changed();
