@@ -119,18 +119,25 @@ std::optional<QString> RenameItem::current(const CollectionState& state) const {
     return std::nullopt;
 }
 
-void CollectionState::rename(const RenameItem& item, const QString& name) {
-    auto found = std::find_if(pictures.begin(), pictures.end(),
-                              [&](const Picture& p) { return p.id == item.pictureID; });
-    if (found == pictures.end())
-        throw NoteError(QStringLiteral("Dieses Bild ist nicht mehr vorhanden."));
+std::optional<QString> RenameItem::problem(const CollectionState& state,
+                                           const QString& name) const {
+    if (!state.picture(pictureID))
+        return QStringLiteral("Dieses Bild ist nicht mehr vorhanden.");
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
-        throw NoteError(QStringLiteral("Bitte gib einen Namen ein."));
+        return QStringLiteral("Bitte gib einen Namen ein.");
     if (Graphemes::count(trimmed) > titleLimit)
-        throw NoteError(QStringLiteral("Bitte verwende höchstens 60 Zeichen."));
+        return QStringLiteral("Bitte verwende höchstens 60 Zeichen.");
     if (hasControlCharacter(trimmed))
-        throw NoteError(QStringLiteral("Bitte verwende eine einzelne Zeile."));
-    found->title = trimmed;
+        return QStringLiteral("Bitte verwende eine einzelne Zeile.");
+    return std::nullopt;
+}
+
+void CollectionState::rename(const RenameItem& item, const QString& name) {
+    if (const std::optional<QString> refused = item.problem(*this, name))
+        throw NoteError(*refused);
+    const auto found = std::find_if(pictures.begin(), pictures.end(),
+                                    [&](const Picture& p) { return p.id == item.pictureID; });
+    found->title = name.trimmed();
     found->renamed = true;
 }

@@ -12,6 +12,8 @@ struct RenameItem {
     static RenameItem picture(QString id) { return RenameItem{std::move(id)}; }
     // The picture's title, or nothing when the picture is gone.
     std::optional<QString> current(const CollectionState& state) const;
+    // Why `name` cannot become the picture's title, or nothing when it can.
+    std::optional<QString> problem(const CollectionState& state, const QString& name) const;
 
     bool operator==(const RenameItem&) const = default;
 };

@@ -3,6 +3,8 @@
 #include "shell/ink.h"
 #include "shell/symbols.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
@@ -30,6 +32,10 @@ QFont kitFont(double pixelSize, QFont::Weight weight) {
     font.setPixelSize(int(std::lround(pixelSize)));
     font.setWeight(weight);
     return font;
+}
+
+void secondaryStyle(QWidget* widget) {
+    widget->setForegroundRole(QPalette::PlaceholderText);
 }
 
 // ---- Press ----------------------------------------------------------------------------
@@ -241,16 +247,122 @@ SelectionMark::SelectionMark(QWidget* parent) : QWidget(parent) {
     setGraphicsEffect(shadow);
 }
 
+namespace {
+
+void paintMark(QPainter& painter, QPointF at, double pixelRatio) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Ink::bern());
+    painter.drawEllipse(QRectF(at, QSizeF(20, 20)));
+    const QImage check = Symbols::image(QStringLiteral("checkmark"), 11.5, Qt::white, pixelRatio);
+    const QSizeF side = check.deviceIndependentSize();
+    painter.drawImage(at + QPointF((20 - side.width()) / 2, (20 - side.height()) / 2), check);
+}
+
+} // namespace
+
 void SelectionMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    paintMark(painter, QPointF(0, 0), devicePixelRatioF());
+}
+
+void SelectionMark::paint(QPainter& painter, QPointF at, double pixelRatio) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The shadow: black at a quarter, blurred by 3, one down; a few widening rings stand in
+    // for the blur.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Ink::bern());
-    painter.drawEllipse(QRectF(rect()));
-    const QImage check =
-        Symbols::image(QStringLiteral("checkmark"), 11.5, Qt::white, devicePixelRatioF());
-    const QSizeF side = check.deviceIndependentSize();
-    painter.drawImage(QPointF((width() - side.width()) / 2, (height() - side.height()) / 2), check);
+    for (int ring = 3; ring >= 1; --ring) {
+        painter.setBrush(QColor(0, 0, 0, 64 / 3));
+        painter.drawEllipse(QRectF(at + QPointF(-ring * 0.5, 1 - ring * 0.5),
+                                   QSizeF(20 + ring, 20 + ring)));
+    }
+    paintMark(painter, at, pixelRatio);
+    painter.restore();
+}
+
+// ---- TextButton ---------------------------------------------------------------------------
+
+TextButton::TextButton(const QString& text, const QFont& font, QWidget* parent)
+    : QAbstractButton(parent) {
+    setText(text);
+    setFont(font);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize TextButton::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return QSize(metrics.horizontalAdvance(text()) + 2, metrics.height() + 4);
+}
+
+void TextButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QColor colour = palette().color(QPalette::WindowText);
+    if (!isEnabled())
+        colour = Ink::faded(colour, 0.4);
+    else if (isDown())
+        colour = Ink::faded(colour, 0.65);
+    painter.setPen(colour);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+// ---- AccessibleDetails --------------------------------------------------------------------
+
+namespace {
+
+class DetailedButton final : public QAccessibleWidget {
+public:
+    DetailedButton(QAbstractButton* button, AccessibleDetails* details)
+        : QAccessibleWidget(button, QAccessible::Button), details_(details) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value)
+            return details_->accessibleValue();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State made = QAccessibleWidget::state();
+        if (details_->accessibleHidden())
+            made.invisible = true;
+        made.selectable = true;
+        made.selected = details_->accessibleSelected();
+        return made;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + details_->accessibleActions();
+    }
+    void doAction(const QString& name) override {
+        auto* button = static_cast<QAbstractButton*>(widget());
+        if (!button->isEnabled())
+            return;
+        if (name == pressAction())
+            button->click();
+        else if (details_->accessibleActions().contains(name))
+            details_->accessibleAction(name);
+    }
+
+private:
+    AccessibleDetails* details_;
+};
+
+QAccessibleInterface* detailedButton(const QString&, QObject* object) {
+    auto* button = qobject_cast<QAbstractButton*>(object);
+    auto* details = dynamic_cast<AccessibleDetails*>(button);
+    return details ? new DetailedButton(button, details) : nullptr;
+}
+
+} // namespace
+
+void AccessibleDetails::install() {
+    static const bool installed = [] {
+        QAccessible::installFactory(detailedButton);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 // ---- field chrome -----------------------------------------------------------------------

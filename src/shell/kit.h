@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QGraphicsOpacityEffect;
+class QPainter;
 class QLineEdit;
 class QPlainTextEdit;
 class QVariantAnimation;
@@ -121,14 +123,49 @@ public:
     explicit SelectionMark(QWidget* parent = nullptr);
     QSize sizeHint() const override { return QSize(20, 20); }
 
+    // The mark with its shadow, drawn by a painter that is not the mark's own (an item view's
+    // delegate); `at` is the top left of its 20 × 20 square.
+    static void paint(QPainter& painter, QPointF at, double pixelRatio);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// A button that is nothing but its text in the palette's text colour: the plain and the link
+// style of the screens' secondary actions.
+class TextButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    TextButton(const QString& text, const QFont& font, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// What a control tells assistive technology beyond its name and tooltip: a value and named
+// actions. A button that also derives from this gets an accessible interface that asks it.
+class AccessibleDetails {
+public:
+    virtual ~AccessibleDetails() = default;
+    virtual QString accessibleValue() const { return {}; }
+    virtual QStringList accessibleActions() const { return {}; }
+    virtual void accessibleAction(const QString& name) { Q_UNUSED(name); }
+    // Hidden from assistive technology while this holds.
+    virtual bool accessibleHidden() const { return false; }
+    virtual bool accessibleSelected() const { return false; }
+
+    // Installs the interface factory; call once a QApplication exists.
+    static void install();
 };
 
 // The chrome of text-entry fields: 13-pixel text, padding 10 × 9, a faint rounded background
 // and border in the primary colour.
 void fieldBox(QLineEdit* field);
 void fieldBox(QPlainTextEdit* field);
+
+// Draws the widget's text in the secondary colour (the palette's placeholder colour).
+void secondaryStyle(QWidget* widget);
 
 // A font of the desktop's family at a pixel size and weight.
 QFont kitFont(double pixelSize, QFont::Weight weight);

@@ -126,7 +126,12 @@ void Menubar::bindStudio() {
             self->toggleProfile();
     };
 
-    popover_->setContent(new Panel(*studio_));
+    auto* panel = new Panel(*studio_, parts_.actions, [self] {
+        if (self)
+            self->quit();
+    });
+    connect(panel, &Panel::sizeChanged, popover_, &Popover::setContentSize);
+    popover_->setContent(panel);
 
     disconnect(appearance_);
     dark_.reset();

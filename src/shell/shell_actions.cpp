@@ -1,6 +1,7 @@
 #include "shell/shell_actions.h"
 
 #include "controller/studio.h"
+#include "platform/file_manager.h"
 
 ShellActions studioActions() {
     ShellActions actions;
@@ -22,5 +23,6 @@ ShellActions studioActions() {
     actions.prepareFile = [](Studio& studio, QUrl file) {
         return studio.prepareFile(std::move(file));
     };
+    actions.reveal = [](const QString& file) { FileManager::reveal(file); };
     return actions;
 }

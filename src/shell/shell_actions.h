@@ -1,12 +1,14 @@
 #pragma once
 
 #include "controller/menu_action.h"
+#include "model/collection_state.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 class Studio;
 
@@ -29,6 +31,14 @@ struct ShellActions {
     // What an open panel's choice leads to.
     std::function<QCoro::Task<void>(Studio&, QUrl folder)> importFolder;
     std::function<QCoro::Task<void>(Studio&, QUrl file)> prepareFile;
+
+    // ---- what the screens start besides the controller's operations ----
+    // A variation draft of a picture, and a mix draft of one collection, of all collections
+    // (`all`) or of the selection. Not bound yet: the controller has neither so far.
+    std::function<void(Studio&, const Picture&)> prepareVariation;
+    std::function<void(Studio&, const std::optional<QString>& group, bool all)> prepareMix;
+    // Shows a picture file in the desktop's file manager.
+    std::function<void(const QString& file)> reveal;
 };
 
 ShellActions studioActions();

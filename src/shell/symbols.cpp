@@ -1,6 +1,8 @@
 #include "shell/symbols.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -38,6 +40,14 @@ QImage Symbols::image(const QString& name, double side, const QColor& colour, do
     return drawn;
 }
 
+QIcon Symbols::icon(const QString& name, const QColor& colour) {
+    const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QIcon made;
+    for (const int side : {16, 22})
+        made.addPixmap(QPixmap::fromImage(image(name, side, colour, ratio)));
+    return made;
+}
+
 SymbolView::SymbolView(QString name, double pointSize, QWidget* parent)
     : QWidget(parent), name_(std::move(name)), size_(pointSize) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -62,7 +72,7 @@ QSize SymbolView::sizeHint() const {
 }
 
 void SymbolView::paintEvent(QPaintEvent*) {
-    const QColor colour = colour_.isValid() ? colour_ : palette().color(QPalette::WindowText);
+    const QColor colour = colour_.isValid() ? colour_ : palette().color(foregroundRole());
     const QImage drawn = Symbols::image(name_, size_, colour, devicePixelRatioF());
     if (drawn.isNull())
         return;

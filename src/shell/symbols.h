@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -13,10 +14,12 @@ bool has(const QString& name);
 // The symbol filling a square of `side` device-independent pixels, in one colour, at the
 // given device pixel ratio. A null image for a name that is not in the table.
 QImage image(const QString& name, double side, const QColor& colour, double pixelRatio = 1.0);
+// The symbol as the icon of a menu item, in one colour, at the screen's pixel ratio.
+QIcon icon(const QString& name, const QColor& colour);
 } // namespace Symbols
 
-// One symbol at a point size, centred in its rectangle, in the palette's text colour unless a
-// colour is set.
+// One symbol at a point size, centred in its rectangle, in the colour of its foreground role
+// unless a colour is set.
 class SymbolView : public QWidget {
     Q_OBJECT
 public:

@@ -35,16 +35,20 @@ QImage Thumb::image(Studio& studio, const std::optional<QString>& id, bool large
 }
 
 void Thumb::paintEvent(QPaintEvent*) {
-    const bool dark = Ink::isDark(palette());
     QPainter painter(this);
+    draw(painter, QRectF(rect()), studio_ ? image(*studio_, id_, large_) : QImage(), radius_,
+         Ink::isDark(palette()), devicePixelRatioF());
+}
+
+void Thumb::draw(QPainter& painter, const QRectF& frame, const QImage& picture, double radius,
+                 bool dark, double pixelRatio) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF frame(rect());
     QPainterPath shape;
-    shape.addRoundedRect(frame, radius_, radius_);
-    painter.setClipPath(shape);
+    shape.addRoundedRect(frame, radius, radius);
+    painter.setClipPath(shape, Qt::IntersectClip);
 
-    const QImage picture = studio_ ? image(*studio_, id_, large_) : QImage();
     if (!picture.isNull()) {
         // Scaled to fill, aspect kept, centred; the overflow is cut off.
         const QSizeF size =
@@ -56,17 +60,21 @@ void Thumb::paintEvent(QPaintEvent*) {
         painter.fillRect(frame, Ink::faded(Ink::secondary(dark), 0.1));
         const double side = std::min(18.0, std::min(frame.width(), frame.height()) * 0.5);
         const QImage brush = Symbols::image(QStringLiteral("paintbrush.pointed"), side,
-                                            Ink::secondary(dark), devicePixelRatioF());
+                                            Ink::secondary(dark), pixelRatio);
         const QSizeF drawn = brush.deviceIndependentSize();
         painter.drawImage(QPointF(frame.center().x() - drawn.width() / 2,
                                   frame.center().y() - drawn.height() / 2),
                           brush);
     }
-    painter.setClipping(false);
+    painter.restore();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     // The border lies inside the shape.
     const double inset = 0.25;
     QPainterPath border;
-    border.addRoundedRect(frame.adjusted(inset, inset, -inset, -inset), radius_, radius_);
+    border.addRoundedRect(frame.adjusted(inset, inset, -inset, -inset), radius, radius);
     painter.setPen(QPen(Ink::faded(Ink::primary(dark), 0.065), 0.5));
+    painter.setBrush(Qt::NoBrush);
     painter.drawPath(border);
+    painter.restore();
 }

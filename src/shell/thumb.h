@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+class QPainter;
 class Studio;
 
 // A picture's thumbnail from the profile's shared cache, filling the widget, clipped to a
@@ -23,6 +24,9 @@ public:
 
     // What a thumb of `id` shows: the cached rendition, or a null image for the placeholder.
     static QImage image(Studio& studio, const std::optional<QString>& id, bool large);
+    // Draws a thumb's picture, or its placeholder for a null image, into `frame`.
+    static void draw(QPainter& painter, const QRectF& frame, const QImage& picture, double radius,
+                     bool dark, double pixelRatio);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,7 @@
 // Draws the popover's screens for a fixture profile, in the light and the dark appearance, into
 // PNG files: <route>-light.png and <route>-dark.png, and the interface kit as kit-*.png.
 #include "controller/studio.h"
+#include "model/errors.h"
 #include "shell/ink.h"
 #include "shell/kit.h"
 #include "shell/panel.h"
@@ -47,9 +48,9 @@ bool draw(QWidget& widget, QSize size, bool dark, const QString& file) {
     widget.setPalette(Ink::palette(dark));
     widget.setAutoFillBackground(true);
     widget.resize(size);
-    widget.ensurePolished();
-    if (widget.layout())
-        widget.layout()->activate();
+    // Shown offscreen, so that every layout has placed its widgets.
+    widget.show();
+    QCoreApplication::processEvents();
     QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);
@@ -122,21 +123,120 @@ int main(int argc, char** argv) {
     QTemporaryDir temp;
     const std::unique_ptr<Studio> studio = fixture(temp.filePath(QStringLiteral("Brisel")));
 
-    // The routes drawn so far, each with what brings the controller there.
+    const CollectionState examples = studio->state;
+    const QList<Picture> library = examples.pictures;
+    // The examples again under new ids, each in a collection of its own, so that the board
+    // shows `count` names.
+    const auto named = [&](int count) {
+        CollectionState made = examples;
+        made.pictures.clear();
+        for (int i = 0; i < count; ++i) {
+            Picture copy = library[i % library.size()];
+            copy.id = QStringLiteral("%1-%2").arg(copy.id).arg(i);
+            copy.group = QStringLiteral("Sammlung %1").arg(QChar(u'A' + i));
+            made.pictures << copy;
+        }
+        made.current = made.pictures.isEmpty() ? QString() : made.pictures.first().id;
+        return made;
+    };
+    const auto reset = [&](Studio& s, const CollectionState& state) {
+        s.show(Route::Case::home);
+        s.state = state;
+        s.busy.clear();
+        s.showsPictureInfo = false;
+        s.clearIssue();
+    };
+
+    // Every state drawn, each with what brings the controller there.
     const struct {
         QString name;
         std::function<void(Studio&)> open;
-    } routes[] = {
-        {QStringLiteral("home"), [](Studio& s) { s.show(Route::Case::home); }},
+    } states[] = {
+        {QStringLiteral("home"), [&](Studio& s) { reset(s, examples); }},
+        {QStringLiteral("home-info"),
+         [&](Studio& s) {
+             reset(s, examples);
+             s.showsPictureInfo = true;
+         }},
+        {QStringLiteral("home-busy"),
+         [&](Studio& s) {
+             reset(s, examples);
+             s.busy = QStringLiteral("Bild wird eingefügt …");
+         }},
+        {QStringLiteral("home-badge"),
+         [&](Studio& s) {
+             reset(s, examples);
+             s.state.lastSet = s.current().id;
+             s.message = QStringLiteral("Früsch tapeziert.");
+         }},
+        {QStringLiteral("home-empty-selection"),
+         [&](Studio& s) {
+             CollectionState filtered = examples;
+             filtered.preferences.categories = TextSet{QStringLiteral("Reisen")};
+             filtered.removed = QList<RemovedPicture>{{library.first(), 0, false}};
+             filtered.pictures.removeFirst();
+             reset(s, filtered);
+         }},
+        {QStringLiteral("welcome"), [&](Studio& s) { reset(s, CollectionState::empty()); }},
+        {QStringLiteral("board-0"),
+         [&](Studio& s) {
+             reset(s, CollectionState::empty());
+             s.show(Route::Case::collections);
+         }},
+        {QStringLiteral("board-2"),
+         [&](Studio& s) {
+             CollectionState two = named(4);
+             for (qsizetype i = 0; i < two.pictures.size(); ++i)
+                 two.pictures[i].group = i % 2 ? QStringLiteral("Neon") : QStringLiteral("Fotografie");
+             two.preferences.categories = TextSet{QStringLiteral("Neon")};
+             reset(s, two);
+             s.show(Route::Case::collections);
+         }},
+        {QStringLiteral("board-11"),
+         [&](Studio& s) {
+             reset(s, named(11));
+             s.show(Route::Case::collections);
+         }},
+        {QStringLiteral("board-12"),
+         [&](Studio& s) {
+             CollectionState twelve = named(12);
+             twelve.preferences.untilMonth = QStringLiteral("2025-03");
+             reset(s, twelve);
+             s.show(Route::Case::collections);
+         }},
+        {QStringLiteral("rename"),
+         [&](Studio& s) {
+             reset(s, examples);
+             s.beginRename(RenameItem::picture(s.current().id));
+         }},
+        {QStringLiteral("rename-invalid"),
+         [&](Studio& s) {
+             reset(s, examples);
+             s.beginRename(RenameItem::picture(s.current().id));
+             s.renameDraft = QStringLiteral("   ");
+         }},
+        {QStringLiteral("notice-undo"),
+         [&](Studio& s) {
+             reset(s, examples);
+             s.notice(QStringLiteral("Bild gelöscht."), s.current().id);
+         }},
+        {QStringLiteral("problem"),
+         [&](Studio& s) {
+             reset(s, examples);
+             s.report(NoteError(QStringLiteral(
+                 "Kein Bild in der Zwischenablage. Kopiere ein Bild oder markiere mit "
+                 "Umschalt+Druck einen Bildausschnitt.")));
+         }},
     };
 
     int written = 0;
-    for (const auto& route : routes) {
-        route.open(*studio);
+    for (const auto& shown : states) {
         for (const bool dark : {false, true}) {
+            shown.open(*studio);
+            studio->state.preferences.darkAppearance = dark;
             Panel panel(*studio);
             const QString file = QDir(out).filePath(
-                route.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+                shown.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
             if (!draw(panel, Panel::size(*studio), dark, file)) {
                 err << "cannot write " << file << "\n";
                 return 1;
