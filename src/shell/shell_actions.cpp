@@ -23,6 +23,12 @@ ShellActions studioActions() {
     actions.prepareFile = [](Studio& studio, QUrl file) {
         return studio.prepareFile(std::move(file));
     };
+    actions.prepareVariation = [](Studio& studio, const Picture& picture) {
+        studio.prepareVariation(picture);
+    };
+    actions.prepareMix = [](Studio& studio, const std::optional<QString>& group, bool all) {
+        studio.prepareMix(group, all);
+    };
     actions.reveal = [](const QString& file) { FileManager::reveal(file); };
     return actions;
 }
