@@ -3,6 +3,7 @@
 // board as full as the large one's first rows), in one run. Every picture has its file, and the
 // thumbnails are in the cache before the timing starts.
 #include "controller/studio.h"
+#include "offscreen_main.h"
 #include "large_store.h"
 #include "photo_like.h"
 #include "shell/panel.h"
@@ -100,10 +101,5 @@ BENCHMARK(names)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

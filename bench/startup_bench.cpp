@@ -2,6 +2,7 @@
 // and over a store of 10,000 pictures, in one run; beside it the reading of the same stores.
 // The controllers reach the outside world only through fakes.
 #include "controller/studio.h"
+#include "offscreen_main.h"
 #include "large_store.h"
 #include "shell/menubar.h"
 #include "shell/status_item.h"
@@ -76,10 +77,5 @@ BENCHMARK(storeRead)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }
