@@ -8,16 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-// The file behind a path with every symbolic link resolved; the path itself when it is gone.
-QString resolved(const QString& path) {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
-}
-
-} // namespace
-
 QCoro::Task<void> Studio::desktop(Picture picture, bool updatePreview) {
     QPointer<Studio> self(this);
     // Only a picture that decodes reaches the desktop; reading and decoding stay off the GUI
@@ -80,12 +70,12 @@ void Studio::refreshDesktop(const std::optional<QUrl>& shown) {
     const auto before = desktopID;
     desktopID = std::nullopt;
     if (shown && shown->isLocalFile()) {
-        const QString target = resolved(shown->toLocalFile());
+        const QString target = Files::resolvedPath(shown->toLocalFile());
         const QString name = QFileInfo(target).fileName();
         for (const Picture& picture : std::as_const(state.pictures)) {
             if (picture.file != name)
                 continue;
-            if (resolved(files.url(picture)) == target) {
+            if (Files::resolvedPath(files.url(picture)) == target) {
                 desktopID = picture.id;
                 break;
             }

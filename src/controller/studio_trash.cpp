@@ -28,12 +28,6 @@ void dropEntries(CollectionState& state, const QString& id) {
     state.removed = rest;
 }
 
-// The file behind a path with every symbolic link resolved; the path itself when it is gone.
-QString resolvedPath(const QString& path) {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
-}
-
 // Only a file that Halvea named itself, in its own pictures folder and used by no other entry,
 // may leave; anything else could take a file away that something still shows.
 bool mayDiscard(const CollectionState& state, const Files& files, const Picture& picture) {
@@ -160,14 +154,14 @@ QCoro::Task<void> Studio::moveToMacTrash(QString id) {
         co_return;
     }
     bool onDesktop = desktopID == id;
-    const QString target = resolvedPath(file);
+    const QString target = Files::resolvedPath(file);
     QPointer<Studio> self(this);
     // The layer stays alive while it is asked, even should the controller go meanwhile.
     const std::shared_ptr<Desktop> layer = platform_.desktop;
     for (const DesktopScreen& screen : layer->screens()) {
         auto reading = layer->wallpaper(screen);
         const std::optional<QUrl> shown = co_await std::move(reading);
-        if (shown && shown->isLocalFile() && resolvedPath(shown->toLocalFile()) == target)
+        if (shown && shown->isLocalFile() && Files::resolvedPath(shown->toLocalFile()) == target)
             onDesktop = true;
     }
     // The desktop answered in its own time: what was checked may have changed.

@@ -185,3 +185,8 @@ QString Files::forDesktop(const Picture& picture) const {
         return target;
     throw NoteError(QStringLiteral("Diese Bilddatei fehlt. Bitte importiere sie erneut."));
 }
+
+QString Files::resolvedPath(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}

@@ -17,6 +17,8 @@ public:
     // The normal profile ("Brisel") or the test profile ("Brisel-Testprofil") in the user's
     // data location; creates nothing.
     static Files production(bool trial);
+    // The file behind a path with every symbolic link resolved; the cleaned path when it is gone.
+    static QString resolvedPath(const QString& path);
 
     const QString& root() const { return m_root; }
     const QString& assets() const { return m_assets; }
