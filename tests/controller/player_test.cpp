@@ -249,8 +249,9 @@ TEST_F(PlayerTest, TheSlideshowEndsWithEveryWayOut) {
         c.leave(*studio);
         EXPECT_FALSE(slideshowTimer(*studio).isActive());
         EXPECT_EQ(studio->previewID, std::nullopt);
-        if (c.announced)
+        if (c.announced) {
             EXPECT_GT(changes, 0);
+        }
     }
 
     auto gone = with(pictures(abc, QStringLiteral("a")));

@@ -267,9 +267,11 @@ TEST_F(HomeTest, TheContextMenuGathersEveryActionOnThePictureInOrder) {
         EXPECT_EQ(texts(*built), c.items);
         EXPECT_EQ(item(*built, QStringLiteral("Bild löschen"))->shortcut(),
                   QKeySequence(Qt::Key_Delete));
-        for (const QAction* action : built->actions())
-            if (action->text().startsWith(QStringLiteral("Erstellt mit ")))
+        for (const QAction* action : built->actions()) {
+            if (action->text().startsWith(QStringLiteral("Erstellt mit "))) {
                 EXPECT_FALSE(action->isEnabled());
+            }
+        }
         panel.reset();
         studio.reset();
     }

@@ -39,7 +39,7 @@ protected:
 TEST_F(PanelTest, TheHeaderShowsTheWordmarkOnHomeElseTheWayBackAndTheRoutesButtons) {
     CollectionState stored = library(2);
     stored.removed = QList<RemovedPicture>{{picture(QStringLiteral("gone")), 0, false}};
-    Studio& s = open(stored);
+    Studio& opened = open(stored);
     const struct {
         const char* name;
         std::function<void(Studio&)> go;
@@ -75,7 +75,7 @@ TEST_F(PanelTest, TheHeaderShowsTheWordmarkOnHomeElseTheWayBackAndTheRoutesButto
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        c.go(s);
+        c.go(opened);
         EXPECT_EQ(backTitle(), c.title);
         EXPECT_EQ(shownHeaderButtons(), c.buttons);
         // The wordmark only on home.
@@ -83,9 +83,9 @@ TEST_F(PanelTest, TheHeaderShowsTheWordmarkOnHomeElseTheWayBackAndTheRoutesButto
     }
 
     // Without a trashed picture the board has no trash button.
-    s.show(Route::Case::home);
-    s.state.removed = std::nullopt;
-    s.show(Route::Case::collections);
+    opened.show(Route::Case::home);
+    opened.state.removed = std::nullopt;
+    opened.show(Route::Case::collections);
     EXPECT_TRUE(shownHeaderButtons().isEmpty());
 }
 
