@@ -3,10 +3,10 @@
 // board as full as the large one's first rows), in one run. Every picture has its file, and the
 // thumbnails are in the cache before the timing starts.
 #include "controller/studio.h"
-#include "offscreen_main.h"
 #include "large_store.h"
+#include "offscreen_main.h"
 #include "photo_like.h"
-#include "shell/panel.h"
+#include "screens/panel.h"
 #include "support/fake_platform.h"
 
 #include <QApplication>
@@ -29,8 +29,8 @@ struct Profile {
     Profile(int pictures, int collections) {
         CollectionState state = largeState(pictures);
         for (qsizetype i = 0; i < state.pictures.size(); ++i)
-            state.pictures[i].group = QStringLiteral("Sammlung %1").arg(i % collections, 3, 10,
-                                                                        QChar(u'0'));
+            state.pictures[i].group =
+                QStringLiteral("Sammlung %1").arg(i % collections, 3, 10, QChar(u'0'));
         files.write(state);
 
         // One small photo-like JPEG, written for every picture.

@@ -4,9 +4,9 @@
 #include "platform/platform.h"
 #include "platform/single_instance.h"
 #include "platform/system_events.h"
+#include "screens/shell_actions.h"
 #include "shell/menubar.h"
 #include "shell/scheduler.h"
-#include "shell/shell_actions.h"
 #include "shell/status_item.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "controller/background.h"
+#include "controller/controller_gone.h"
 #include "controller/studio.h"
-#include "creation/controller_gone.h"
 #include "model/daily_clock.h"
 #include "model/errors.h"
 #include "model/random_source.h"

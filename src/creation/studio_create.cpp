@@ -1,6 +1,6 @@
 #include "controller/background.h"
+#include "controller/controller_gone.h"
 #include "controller/studio.h"
-#include "creation/controller_gone.h"
 #include "model/errors.h"
 #include "model/graphemes.h"
 #include "platform/clock.h"
@@ -56,8 +56,9 @@ QCoro::Task<Picture> Studio::create(Direction direction, ArtInput input, Prefere
         auto generating = hook(direction);
         bytes = co_await std::move(generating);
     } else if (settings.selectedProvider == ImageProvider::local) {
-        auto building = inBackground(
-            [input, profile = files, ratio] { return LocalImages::request(input, profile, ratio); });
+        auto building = inBackground([input, profile = files, ratio] {
+            return LocalImages::request(input, profile, ratio);
+        });
         HttpRequest request = co_await std::move(building);
         if (!self)
             controllerGone();
@@ -84,8 +85,8 @@ QCoro::Task<Picture> Studio::create(Direction direction, ArtInput input, Prefere
         HttpRequest request = co_await std::move(building);
         if (!self)
             controllerGone();
-        auto sending = paidRequest(std::move(request), settings, false,
-                                   int(input.examples.size()), now);
+        auto sending =
+            paidRequest(std::move(request), settings, false, int(input.examples.size()), now);
         bytes = co_await std::move(sending);
     }
     if (!self)
@@ -98,9 +99,8 @@ QCoro::Task<Picture> Studio::create(Direction direction, ArtInput input, Prefere
 QCoro::Task<Picture> Studio::addCreated(QByteArray bytes, Direction direction, ArtInput input,
                                         QString model, bool scheduled) {
     QPointer<Studio> self(this);
-    auto storing = inBackground([profile = files, bytes = std::move(bytes)] {
-        return profile.store(bytes);
-    });
+    auto storing =
+        inBackground([profile = files, bytes = std::move(bytes)] { return profile.store(bytes); });
     const QString file = co_await std::move(storing);
     if (!self)
         controllerGone();
@@ -110,14 +110,14 @@ QCoro::Task<Picture> Studio::addCreated(QByteArray bytes, Direction direction, A
     if (!save()) {
         // The file stays in the pictures folder; only the collection is put back.
         state = before;
-        throw NoteError(
-            QStringLiteral("Bild gespeichert, aber die Sammlung konnte nicht aktualisiert werden."));
+        throw NoteError(QStringLiteral(
+            "Bild gespeichert, aber die Sammlung konnte nicht aktualisiert werden."));
     }
     co_return picture;
 }
 
-Picture Studio::placeCreated(const QString& file, const Direction& direction,
-                             const ArtInput& input, const QString& model, bool scheduled) {
+Picture Studio::placeCreated(const QString& file, const Direction& direction, const ArtInput& input,
+                             const QString& model, bool scheduled) {
     Picture picture;
     picture.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     picture.title = createdTitle(direction, input);

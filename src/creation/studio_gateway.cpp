@@ -1,6 +1,6 @@
 #include "controller/background.h"
+#include "controller/controller_gone.h"
 #include "controller/studio.h"
-#include "creation/controller_gone.h"
 #include "model/daily_clock.h"
 #include "model/errors.h"
 #include "platform/clock.h"
@@ -118,7 +118,8 @@ std::optional<QUuid> Studio::reserve(qint64 amount, const QString& model, const 
 
     if (!save()) {
         state.charges = before;
-        throw NoteError(QStringLiteral("Kosten konnten nicht vorgemerkt werden. Auftrag gestoppt."));
+        throw NoteError(
+            QStringLiteral("Kosten konnten nicht vorgemerkt werden. Auftrag gestoppt."));
     }
     return booked.id;
 }
@@ -149,10 +150,10 @@ QCoro::Task<QByteArray> Studio::paidRequest(HttpRequest request, Preferences pre
 
     const int status = reply.status;
     if (successful(status)) {
-        auto measuring = inBackground([body = reply.body, provider, analysis,
-                                       googleModel = prefs.googleModel()] {
-            return Pricing::usage(body, provider, analysis, false, googleModel);
-        });
+        auto measuring = inBackground(
+            [body = reply.body, provider, analysis, googleModel = prefs.googleModel()] {
+                return Pricing::usage(body, provider, analysis, false, googleModel);
+            });
         const std::optional<qint64> measured = co_await std::move(measuring);
         if (!self)
             controllerGone();
@@ -173,8 +174,9 @@ QCoro::Task<QByteArray> Studio::paidRequest(HttpRequest request, Preferences pre
                         QStringLiteral(" fehlgeschlagen (HTTP ") + QString::number(status) +
                         QStringLiteral("). Der lokale Vorschlag bleibt erhalten."));
     }
-    auto parsing = inBackground(
-        [body = std::move(reply.body), provider, status] { return parseImage(provider, body, status); });
+    auto parsing = inBackground([body = std::move(reply.body), provider, status] {
+        return parseImage(provider, body, status);
+    });
     co_return co_await std::move(parsing);
 }
 

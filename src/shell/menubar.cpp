@@ -1,11 +1,11 @@
 #include "shell/menubar.h"
 
 #include "controller/studio.h"
+#include "kit/ink.h"
 #include "platform/clock.h"
 #include "platform/network_path.h"
 #include "platform/system_events.h"
-#include "shell/ink.h"
-#include "shell/panel.h"
+#include "screens/panel.h"
 #include "shell/popover.h"
 #include "shell/preview_window.h"
 #include "shell/scheduler.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "screens/shell_actions.h"
 #include "shell/menu_policy.h"
-#include "shell/shell_actions.h"
 #include "shell/status_item.h"
 
 #include <QCoroTask>

@@ -5,7 +5,7 @@
 #include "model/errors.h"
 #include "model/photo.h"
 #include "model/picture_import.h"
-#include "shell/panel.h"
+#include "screens/panel.h"
 #include "shell/popover.h"
 #include "shell/preview_window.h"
 #include "shell/scheduler.h"

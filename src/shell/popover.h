@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/kit.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -11,7 +13,7 @@
 class Popover : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 376;
+    static constexpr int width = panelWidth;
 
     explicit Popover(QWidget* parent = nullptr);
 

@@ -1,6 +1,6 @@
 #include "shell/status_item.h"
 
-#include "shell/symbols.h"
+#include "kit/symbols.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "menubar_fixture.h"
 
 #include "controller/studio.h"
+#include "kit/ink.h"
 #include "model/errors.h"
-#include "shell/ink.h"
 #include "support/picture_fixtures.h"
 #include "support/run_task.h"
 

@@ -1,13 +1,13 @@
 // Draws the popover's screens for a fixture profile, in the light and the dark appearance, into
 // PNG files: <route>-light.png and <route>-dark.png, and the interface kit as kit-*.png.
 #include "controller/studio.h"
+#include "kit/ink.h"
+#include "kit/kit.h"
+#include "kit/symbols.h"
+#include "kit/thumb.h"
+#include "kit/wordmark.h"
 #include "model/errors.h"
-#include "shell/ink.h"
-#include "shell/kit.h"
-#include "shell/panel.h"
-#include "shell/symbols.h"
-#include "shell/thumb.h"
-#include "shell/wordmark.h"
+#include "screens/panel.h"
 #include "support/fake_classifier.h"
 #include "support/fake_clock.h"
 #include "support/fake_credentials.h"
@@ -187,7 +187,8 @@ int main(int argc, char** argv) {
          [&](Studio& s) {
              CollectionState two = named(4);
              for (qsizetype i = 0; i < two.pictures.size(); ++i)
-                 two.pictures[i].group = i % 2 ? QStringLiteral("Neon") : QStringLiteral("Fotografie");
+                 two.pictures[i].group =
+                     i % 2 ? QStringLiteral("Neon") : QStringLiteral("Fotografie");
              two.preferences.categories = TextSet{QStringLiteral("Neon")};
              reset(s, two);
              s.show(Route::Case::collections);

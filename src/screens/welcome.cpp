@@ -1,10 +1,10 @@
-#include "shell/welcome.h"
+#include "screens/welcome.h"
 
 #include "controller/studio.h"
+#include "kit/kit.h"
+#include "kit/symbols.h"
 #include "model/catalog.h"
 #include "platform/wording.h"
-#include "shell/kit.h"
-#include "shell/symbols.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -27,8 +27,8 @@ Welcome::Welcome(Studio& studio, QWidget* parent) : QWidget(parent), studio_(&st
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addSpacing(5);
 
-    auto* how = new QLabel(Wording::forLinux(QStringLiteral("Kopiere dein erstes Bild mit ⌃⇧⌘4.")),
-                           this);
+    auto* how =
+        new QLabel(Wording::forLinux(QStringLiteral("Kopiere dein erstes Bild mit ⌃⇧⌘4.")), this);
     how->setFont(kitFont(12.5, QFont::Normal));
     secondaryStyle(how);
     column->addWidget(how, 0, Qt::AlignHCenter);
@@ -45,8 +45,9 @@ Welcome::Welcome(Studio& studio, QWidget* parent) : QWidget(parent), studio_(&st
         if (studio_)
             studio_->pasteImage(false);
     });
-    auto* file = new Press(new ActionLabel(QStringLiteral("Bild auswählen"), QStringLiteral("folder")),
-                           false, true, 10, this);
+    auto* file =
+        new Press(new ActionLabel(QStringLiteral("Bild auswählen"), QStringLiteral("folder")),
+                  false, true, 10, this);
     file->setObjectName(QStringLiteral("welcome.file"));
     file->setAccessibleName(QStringLiteral("Bild auswählen"));
     connect(file, &QAbstractButton::clicked, this, [this] {
@@ -58,10 +59,10 @@ Welcome::Welcome(Studio& studio, QWidget* parent) : QWidget(parent), studio_(&st
     column->addLayout(row);
     column->addSpacing(16);
 
-    auto* examples = new TextButton(QStringLiteral("Mit ") +
-                                        QString::number(Catalog::examples().size()) +
-                                        QStringLiteral(" Beispielen starten"),
-                                    kitFont(12.5, QFont::Medium), this);
+    auto* examples =
+        new TextButton(QStringLiteral("Mit ") + QString::number(Catalog::examples().size()) +
+                           QStringLiteral(" Beispielen starten"),
+                       kitFont(12.5, QFont::Medium), this);
     examples->setObjectName(QStringLiteral("welcome.examples"));
     examples->setToolTip(
         QStringLiteral("Beispielbilder lokal hinzufügen. Der Schreibtisch bleibt unverändert."));

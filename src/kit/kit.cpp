@@ -1,7 +1,7 @@
-#include "shell/kit.h"
+#include "kit/kit.h"
 
-#include "shell/ink.h"
-#include "shell/symbols.h"
+#include "kit/ink.h"
+#include "kit/symbols.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -274,8 +274,8 @@ void SelectionMark::paint(QPainter& painter, QPointF at, double pixelRatio) {
     painter.setPen(Qt::NoPen);
     for (int ring = 3; ring >= 1; --ring) {
         painter.setBrush(QColor(0, 0, 0, 64 / 3));
-        painter.drawEllipse(QRectF(at + QPointF(-ring * 0.5, 1 - ring * 0.5),
-                                   QSizeF(20 + ring, 20 + ring)));
+        painter.drawEllipse(
+            QRectF(at + QPointF(-ring * 0.5, 1 - ring * 0.5), QSizeF(20 + ring, 20 + ring)));
     }
     paintMark(painter, at, pixelRatio);
     painter.restore();

@@ -1,15 +1,14 @@
-#include "shell/panel.h"
+#include "screens/panel.h"
 
 #include "controller/studio.h"
+#include "kit/ink.h"
+#include "kit/kit.h"
+#include "kit/symbols.h"
+#include "kit/wordmark.h"
 #include "platform/wording.h"
-#include "screens/dialogs/rename_view.h"
-#include "shell/board.h"
-#include "shell/home.h"
-#include "shell/ink.h"
-#include "shell/kit.h"
-#include "shell/popover.h"
-#include "shell/symbols.h"
-#include "shell/wordmark.h"
+#include "screens/board.h"
+#include "screens/home.h"
+#include "screens/rename_view.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -72,8 +71,7 @@ QWidget* symbolAndText(const QString& icon, double iconSize, QSize iconFrame, co
 class NoticeBar final : public QWidget {
 public:
     explicit NoticeBar(QWidget* parent)
-        : QWidget(parent), symbol_(new SymbolView(QString(), 13, this)),
-          text_(new QLabel(this)),
+        : QWidget(parent), symbol_(new SymbolView(QString(), 13, this)), text_(new QLabel(this)),
           undo_(new TextButton(QStringLiteral("Rückgängig"), kitFont(12, QFont::DemiBold), this)),
           close_(new SymbolButton(QStringLiteral("xmark"), 12, this)) {
         setObjectName(QStringLiteral("notice"));
@@ -154,10 +152,9 @@ Panel::Panel(Studio& studio, ShellActions actions, std::function<void()> quit, Q
 }
 
 QSize Panel::size(const Studio& studio) {
-    return QSize(Popover::width,
-                 height(studio, studio.route().kind == Route::Case::collections
-                                    ? std::optional(studio.categoryNames())
-                                    : std::nullopt));
+    return QSize(panelWidth, height(studio, studio.route().kind == Route::Case::collections
+                                                ? std::optional(studio.categoryNames())
+                                                : std::nullopt));
 }
 
 int Panel::height(const Studio& studio, const std::optional<QList<QString>>& names) {
@@ -265,7 +262,7 @@ void Panel::refresh() {
         notice_->present(s);
     placeNotice();
 
-    const QSize wanted(Popover::width, height(s, names));
+    const QSize wanted(panelWidth, height(s, names));
     if (wanted != size_) {
         size_ = wanted;
         setFixedSize(wanted);
@@ -342,9 +339,9 @@ QWidget* Panel::buildHeader(const Route& route) {
         row->addWidget(new Wordmark(header), 0, Qt::AlignVCenter);
         if (studio_->files.isTrial()) {
             row->addSpacing(9);
-            QWidget* label = symbolAndText(
-                QStringLiteral("arrow.uturn.backward"), 11, QSize(12, 12),
-                QStringLiteral("Testprofil"), kitFont(11, QFont::Medium), 4, 7, 26);
+            QWidget* label =
+                symbolAndText(QStringLiteral("arrow.uturn.backward"), 11, QSize(12, 12),
+                              QStringLiteral("Testprofil"), kitFont(11, QFont::Medium), 4, 7, 26);
             for (QWidget* part : label->findChildren<QWidget*>())
                 secondaryStyle(part);
             auto* back = new Press(label, false, true, 8, header);
@@ -414,8 +411,8 @@ QWidget* Panel::buildHeader(const Route& route) {
         break;
     }
     case Route::Case::render: {
-        saveOnly_ = new TextButton(QStringLiteral("Nur speichern"), kitFont(12.5, QFont::Medium),
-                                   header);
+        saveOnly_ =
+            new TextButton(QStringLiteral("Nur speichern"), kitFont(12.5, QFont::Medium), header);
         saveOnly_->setObjectName(QStringLiteral("render.local"));
         saveOnly_->setToolTip(QStringLiteral("Ohne KI lokal in Bilder sichern"));
         connect(saveOnly_, &QAbstractButton::clicked, this,

@@ -1,9 +1,9 @@
 #include "controller/studio_fixture.h"
-#include "shell/ink.h"
-#include "shell/kit.h"
-#include "shell/symbols.h"
-#include "shell/thumb.h"
-#include "shell/wordmark.h"
+#include "kit/ink.h"
+#include "kit/kit.h"
+#include "kit/symbols.h"
+#include "kit/thumb.h"
+#include "kit/wordmark.h"
 #include "support/picture_fixtures.h"
 
 #include <QDir>

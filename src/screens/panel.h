@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controller/route.h"
-#include "shell/shell_actions.h"
+#include "screens/shell_actions.h"
 
 #include <QPointer>
 #include <QSize>

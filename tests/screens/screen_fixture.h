@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controller/studio_fixture.h"
-#include "shell/panel.h"
+#include "screens/panel.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -14,7 +14,7 @@
 class ScreenTest : public StudioTest {
 protected:
     struct Recorded {
-        std::vector<QString> variations; // picture ids
+        std::vector<QString> variations;                            // picture ids
         std::vector<std::pair<std::optional<QString>, bool>> mixes; // group, all
         std::vector<QString> revealed;
         int quits = 0;

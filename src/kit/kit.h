@@ -15,6 +15,9 @@ class QPlainTextEdit;
 class QVariantAnimation;
 class SymbolView;
 
+// The popover's width, which every screen fills.
+inline constexpr int panelWidth = 376;
+
 // The one button style of the screens. A bright button is filled in high contrast, its fill
 // and text swapping with the colour scheme; a plain one is text in the primary colour on a
 // faint background that lights up under the pointer; `soft` gives a plain one a permanent

@@ -1,4 +1,4 @@
-#include "shell/shell_actions.h"
+#include "screens/shell_actions.h"
 
 #include "controller/studio.h"
 #include "platform/file_manager.h"

@@ -1,4 +1,4 @@
-#include "shell/ink.h"
+#include "kit/ink.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "screens/dialogs/picture_actions.h"
+#include "screens/picture_actions.h"
 
 #include "controller/studio.h"
+#include "kit/symbols.h"
 #include "model/daily_clock.h"
 #include "platform/clock.h"
-#include "shell/symbols.h"
 
 namespace {
 
@@ -45,10 +45,10 @@ CategoryActions::CategoryActions(Studio& studio, Picture picture, QMenu* menu) :
             held->chooseCategories(picture);
     });
 
-    dislike_ = menu->addAction(Symbols::icon(QStringLiteral("hand.thumbsdown"), text),
-                               picture.disliked.value_or(false)
-                                   ? QStringLiteral("Ablehnung aufheben")
-                                   : QStringLiteral("Gefällt mir nicht"));
+    dislike_ =
+        menu->addAction(Symbols::icon(QStringLiteral("hand.thumbsdown"), text),
+                        picture.disliked.value_or(false) ? QStringLiteral("Ablehnung aufheben")
+                                                         : QStringLiteral("Gefällt mir nicht"));
     dislike_->setEnabled(idle);
     connect(dislike_, &QAction::triggered, this, [held, picture] {
         if (held)
@@ -86,7 +86,8 @@ KeepMenu::KeepMenu(Studio& studio, Picture picture, QWidget* parent) : QMenu(par
         });
         addSeparator();
     }
-    const std::pair<const char*, int> periods[] = {{"1 Tag länger", 1}, {"3 Tage", 3}, {"1 Woche", 7}};
+    const std::pair<const char*, int> periods[] = {
+        {"1 Tag länger", 1}, {"3 Tage", 3}, {"1 Woche", 7}};
     for (const auto& [text, days] : periods) {
         connect(addAction(QString::fromUtf8(text)), &QAction::triggered, this,
                 [held, picture, days = days] {

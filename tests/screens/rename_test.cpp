@@ -1,7 +1,7 @@
+#include "kit/kit.h"
 #include "screen_fixture.h"
-#include "screens/dialogs/picture_actions.h"
-#include "screens/dialogs/rename_view.h"
-#include "shell/kit.h"
+#include "screens/picture_actions.h"
+#include "screens/rename_view.h"
 
 #include <QLineEdit>
 
@@ -50,7 +50,8 @@ TEST_F(RenameTest, TheTypedNameIsCheckedAsItIsTyped) {
         SCOPED_TRACE(c.typed.toStdString());
         field()->setText(c.typed);
         EXPECT_EQ(s.renameDraft, c.typed);
-        EXPECT_EQ(hint(), c.message.value_or(QStringLiteral("Der Name ändert sich nur in Halvea.")));
+        EXPECT_EQ(hint(),
+                  c.message.value_or(QStringLiteral("Der Name ändert sich nur in Halvea.")));
         EXPECT_EQ(savable(), !c.message.has_value());
     }
 

@@ -1,6 +1,6 @@
-#include "shell/wordmark.h"
+#include "kit/wordmark.h"
 
-#include "shell/ink.h"
+#include "kit/ink.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,14 +1,15 @@
-#include "shell/home.h"
+#include "screens/home.h"
 
 #include "controller/studio.h"
+#include "kit/ink.h"
+#include "kit/kit.h"
+#include "kit/spinner.h"
+#include "kit/symbols.h"
+#include "kit/thumb.h"
 #include "platform/wording.h"
-#include "screens/dialogs/picture_actions.h"
-#include "screens/dialogs/rename_view.h"
-#include "shell/ink.h"
-#include "shell/kit.h"
-#include "shell/symbols.h"
-#include "shell/thumb.h"
-#include "shell/welcome.h"
+#include "screens/picture_actions.h"
+#include "screens/rename_view.h"
+#include "screens/welcome.h"
 
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
@@ -66,36 +67,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {}
-};
-
-// A small indeterminate progress indicator: an arc that turns.
-class Spinner final : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(16, 16);
-        turn_.setStartValue(0.0);
-        turn_.setEndValue(360.0);
-        turn_.setDuration(1000);
-        turn_.setLoopCount(-1);
-        connect(&turn_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { turn_.start(); }
-    void hideEvent(QHideEvent*) override { turn_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        painter.setPen(QPen(QColor(255, 255, 255, 60), 2));
-        painter.drawEllipse(ring);
-        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-        const int start = int(-turn_.currentValue().toDouble() * 16);
-        painter.drawArc(ring, start, 100 * 16);
-    }
-
-private:
-    QVariantAnimation turn_;
 };
 
 // Black over the card while a creation or import runs, with the progress text.
@@ -168,8 +139,7 @@ protected:
         painter.drawImage(QPointF(13, (height() - 13) / 2.0), check);
         painter.setPen(Qt::white);
         painter.setFont(font_);
-        painter.drawText(QRectF(13 + 13 + 6, 0, width() - 32, height()), Qt::AlignVCenter,
-                         text());
+        painter.drawText(QRectF(13 + 13 + 6, 0, width() - 32, height()), Qt::AlignVCenter, text());
     }
 
 private:
@@ -229,7 +199,8 @@ private:
 class Artwork final : public QWidget {
 public:
     Artwork(Studio& studio, QWidget* parent)
-        : QWidget(parent), studio_(&studio), previous_(new Thumb(studio, {}, cardRadius, true, this)),
+        : QWidget(parent), studio_(&studio),
+          previous_(new Thumb(studio, {}, cardRadius, true, this)),
           picture_(new Thumb(studio, {}, cardRadius, true, this)), back_(new TapZone(this)),
           apply_(new TapZone(this)), next_(new TapZone(this)), veil_(new Veil(this)),
           badge_(new Badge(this)), info_(new InfoLine(this)) {
@@ -494,8 +465,8 @@ QWidget* Home::buildEmptySelection() {
         column->addWidget(made, 0, Qt::AlignHCenter);
         return made;
     };
-    emptyCollections_ = button(QStringLiteral("Sammlungen auswählen"), "home.empty.collections",
-                               13, [](Studio& s) { s.chooseCategories(std::nullopt); });
+    emptyCollections_ = button(QStringLiteral("Sammlungen auswählen"), "home.empty.collections", 13,
+                               [](Studio& s) { s.chooseCategories(std::nullopt); });
     button(QStringLiteral("Bild hinzufügen"), "home.empty.add", 13,
            [](Studio& s) { s.show(Route::Case::add); });
     emptyTrash_ = button(QStringLiteral("Zuletzt gelöscht"), "home.empty.trash", 11,
@@ -587,8 +558,8 @@ std::unique_ptr<QMenu> Home::contextMenu() {
     if (const std::optional<QString> model = picture.modelName())
         m->addAction(QStringLiteral("Erstellt mit ") + *model)->setEnabled(false);
     m->addSeparator();
-    QAction* remove = item(QStringLiteral("Bild löschen"),
-                           [id = picture.id](Studio& s) { s.removePicture(id); });
+    QAction* remove =
+        item(QStringLiteral("Bild löschen"), [id = picture.id](Studio& s) { s.removePicture(id); });
     remove->setShortcut(QKeySequence(Qt::Key_Delete));
     return menu;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/shell_actions.h"
+#include "screens/shell_actions.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,5 +1,5 @@
 #include "screen_fixture.h"
-#include "shell/board.h"
+#include "screens/board.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -43,9 +43,8 @@ protected:
 };
 
 TEST_F(BoardTest, ACardTogglesItsCollectionAndAlleClearsTheFilter) {
-    Studio& s = board(collections({{QStringLiteral("Berge"), 2},
-                                   {QStringLiteral("Meer"), 1},
-                                   {QStringLiteral("Stadt"), 1}}));
+    Studio& s = board(collections(
+        {{QStringLiteral("Berge"), 2}, {QStringLiteral("Meer"), 1}, {QStringLiteral("Stadt"), 1}}));
     QAbstractButton* all = button(QStringLiteral("collection.all"));
     QAbstractButton* mountains = button(QStringLiteral("collection.Berge"));
     ASSERT_TRUE(all && mountains);
@@ -93,7 +92,8 @@ TEST_F(BoardTest, TheAlleCardShowsTheLibrarysFirstPicturesUntilFourCollectionsHa
         QList<QString> covers;
     } cases[] = {
         {"three collections",
-         collections({{QStringLiteral("A"), 3}, {QStringLiteral("B"), 2}, {QStringLiteral("C"), 1}}),
+         collections(
+             {{QStringLiteral("A"), 3}, {QStringLiteral("B"), 2}, {QStringLiteral("C"), 1}}),
          {QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3"), QStringLiteral("p4")}},
         {"four collections",
          collections({{QStringLiteral("A"), 2},
@@ -203,9 +203,9 @@ TEST_F(BoardTest, TheFooterCountsLimitsMixesAndShuffles) {
     }
     EXPECT_EQ(texts(*shown()->cardMenu(0)), QStringList{QStringLiteral("Alle Bilder mischen …")});
     using Mix = std::pair<std::optional<QString>, bool>;
-    EXPECT_EQ(recorded.mixes, (std::vector<Mix>{{std::nullopt, false},
-                                                {std::nullopt, true},
-                                                {QStringLiteral("Berge"), false}}));
+    EXPECT_EQ(recorded.mixes,
+              (std::vector<Mix>{
+                  {std::nullopt, false}, {std::nullopt, true}, {QStringLiteral("Berge"), false}}));
 
     // "Überrasch mi" wants two pictures in the selection and shows one in the player.
     click(button(QStringLiteral("collection.Meer")));
@@ -215,7 +215,8 @@ TEST_F(BoardTest, TheFooterCountsLimitsMixesAndShuffles) {
     click(button(QStringLiteral("collection.Berge")));
     QAbstractButton* shuffle = button(QStringLiteral("player.shuffle"));
     EXPECT_TRUE(shuffle->isEnabled());
-    EXPECT_EQ(shuffle->toolTip(), QStringLiteral("Zufälliges Bild aus der Auswahl im Player zeigen"));
+    EXPECT_EQ(shuffle->toolTip(),
+              QStringLiteral("Zufälliges Bild aus der Auswahl im Player zeigen"));
     click(shuffle);
     EXPECT_EQ(s.route().kind, Route::Case::home);
     EXPECT_EQ(s.current().group, QStringLiteral("Berge"));
@@ -223,15 +224,19 @@ TEST_F(BoardTest, TheFooterCountsLimitsMixesAndShuffles) {
 
 TEST_F(BoardTest, WhileBusyTheGridAndBothButtonsAreDisabled) {
     Studio& s = board(collections({{QStringLiteral("Berge"), 2}, {QStringLiteral("Meer"), 1}}));
-    const auto enabled = [&](const QString& name) { return button(name)->isEnabledTo(panel.get()); };
+    const auto enabled = [&](const QString& name) {
+        return button(name)->isEnabledTo(panel.get());
+    };
     EXPECT_TRUE(enabled(QStringLiteral("collection.Berge")));
     s.busy = QStringLiteral("Bild wird eingefügt …");
     Q_EMIT s.changed();
-    for (const char* name : {"collection.all", "collection.Berge", "collections.mix", "player.shuffle"})
+    for (const char* name :
+         {"collection.all", "collection.Berge", "collections.mix", "player.shuffle"})
         EXPECT_FALSE(enabled(QString::fromLatin1(name))) << name;
     s.busy.clear();
     Q_EMIT s.changed();
-    for (const char* name : {"collection.all", "collection.Berge", "collections.mix", "player.shuffle"})
+    for (const char* name :
+         {"collection.all", "collection.Berge", "collections.mix", "player.shuffle"})
         EXPECT_TRUE(enabled(QString::fromLatin1(name))) << name;
 }
 
@@ -240,7 +245,8 @@ TEST_F(BoardTest, WithoutNamesTheBoardOffersToAddAPicture) {
     EXPECT_FALSE(button(QStringLiteral("collection.all")));
     bool said = false;
     for (const QLabel* label : shown()->findChildren<QLabel*>())
-        said = said || (label->isVisible() && label->text() == QStringLiteral("Noch keine Sammlungen."));
+        said = said ||
+               (label->isVisible() && label->text() == QStringLiteral("Noch keine Sammlungen."));
     EXPECT_TRUE(said);
     click(button(QStringLiteral("collections.add")));
     EXPECT_EQ(s.route().kind, Route::Case::add);

@@ -1,8 +1,8 @@
+#include "kit/ink.h"
+#include "kit/wordmark.h"
 #include "screen_fixture.h"
-#include "shell/ink.h"
 #include "shell/menubar_fixture.h"
 #include "shell/popover.h"
-#include "shell/wordmark.h"
 
 #include <QLabel>
 
@@ -12,9 +12,8 @@ class PanelTest : public ScreenTest {
 protected:
     // Every button the header may hold at its trailing end, and the test profile's return.
     const QStringList headerButtons = {
-        QStringLiteral("home.collections"), QStringLiteral("plus"),
-        QStringLiteral("gearshape"),        QStringLiteral("pictures.trash"),
-        QStringLiteral("power"),            QStringLiteral("render.local"),
+        QStringLiteral("home.collections"), QStringLiteral("plus"),  QStringLiteral("gearshape"),
+        QStringLiteral("pictures.trash"),   QStringLiteral("power"), QStringLiteral("render.local"),
         QStringLiteral("profile.return"),
     };
 
@@ -46,31 +45,50 @@ TEST_F(PanelTest, TheHeaderShowsTheWordmarkOnHomeElseTheWayBackAndTheRoutesButto
         std::optional<QString> title;
         QStringList buttons;
     } cases[] = {
-        {"home", [](Studio& s) { s.show(Route::Case::home); }, std::nullopt,
+        {"home",
+         [](Studio& s) { s.show(Route::Case::home); },
+         std::nullopt,
          {QStringLiteral("home.collections"), QStringLiteral("plus"), QStringLiteral("gearshape")}},
-        {"collections with a trashed picture", [](Studio& s) { s.show(Route::Case::collections); },
-         QStringLiteral("Sammlungen"), {QStringLiteral("pictures.trash")}},
-        {"settings", [](Studio& s) { s.show(Route::Case::settings); },
-         QStringLiteral("Einstellungen"), {QStringLiteral("power")}},
-        {"render of a saved picture", [](Studio& s) { s.show(Route::Case::render); },
-         QStringLiteral("Aus Zwischenablage"), {}},
+        {"collections with a trashed picture",
+         [](Studio& s) { s.show(Route::Case::collections); },
+         QStringLiteral("Sammlungen"),
+         {QStringLiteral("pictures.trash")}},
+        {"settings",
+         [](Studio& s) { s.show(Route::Case::settings); },
+         QStringLiteral("Einstellungen"),
+         {QStringLiteral("power")}},
+        {"render of a saved picture",
+         [](Studio& s) { s.show(Route::Case::render); },
+         QStringLiteral("Aus Zwischenablage"),
+         {}},
         {"render of pasted data",
          [](Studio& s) {
              s.show(Route::Case::render);
              s.artInput.guide = PictureGuide::pasted("bytes");
              Q_EMIT s.changed();
          },
-         QStringLiteral("Aus Zwischenablage"), {QStringLiteral("render.local")}},
-        {"rename", [](Studio& s) { s.beginRename(RenameItem::picture(QStringLiteral("p1"))); },
-         QStringLiteral("Bild umbenennen"), {}},
+         QStringLiteral("Aus Zwischenablage"),
+         {QStringLiteral("render.local")}},
+        {"rename",
+         [](Studio& s) { s.beginRename(RenameItem::picture(QStringLiteral("p1"))); },
+         QStringLiteral("Bild umbenennen"),
+         {}},
         {"add", [](Studio& s) { s.show(Route::Case::add); }, QStringLiteral("Bild hinzufügen"), {}},
-        {"categories", [](Studio& s) { s.show(Route::Case::categories); },
-         QStringLiteral("Sammlung ändern"), {}},
-        {"sources", [](Studio& s) { s.show(Route::Case::sources); },
-         QStringLiteral("Bilder für die KI"), {}},
-        {"references", [](Studio& s) { s.show(Route::Case::references); },
-         QStringLiteral("Weitere Vorlagen"), {}},
-        {"trash", [](Studio& s) { s.show(Route::Case::trash); }, QStringLiteral("Zuletzt gelöscht"),
+        {"categories",
+         [](Studio& s) { s.show(Route::Case::categories); },
+         QStringLiteral("Sammlung ändern"),
+         {}},
+        {"sources",
+         [](Studio& s) { s.show(Route::Case::sources); },
+         QStringLiteral("Bilder für die KI"),
+         {}},
+        {"references",
+         [](Studio& s) { s.show(Route::Case::references); },
+         QStringLiteral("Weitere Vorlagen"),
+         {}},
+        {"trash",
+         [](Studio& s) { s.show(Route::Case::trash); },
+         QStringLiteral("Zuletzt gelöscht"),
          {}},
     };
     for (const auto& c : cases) {
@@ -172,13 +190,15 @@ TEST_F(PanelTest, TheCreationScreenIsTitledAndSizedByItsDraft) {
         QString title;
         int height;
     } cases[] = {
-        {"mix", [](ArtInput& a, bool& v) {
+        {"mix",
+         [](ArtInput& a, bool& v) {
              a.mixPool = QList<QString>{QStringLiteral("p1")};
              v = true;
              a.fileTitle = QStringLiteral("Datei");
          },
          QStringLiteral("Bilder mischen"), 484},
-        {"variation", [](ArtInput& a, bool& v) {
+        {"variation",
+         [](ArtInput& a, bool& v) {
              v = true;
              a.fileTitle = QStringLiteral("Datei");
          },
@@ -206,10 +226,14 @@ TEST_F(PanelTest, TheHeightFollowsTheRouteAndTheBoardsRowsOfNames) {
         Route route;
         int height;
     } routes[] = {
-        {Route::Case::home, 284},       {Route::Case::add, 271},
-        {Route::Case::categories, 539}, {Route::Case::settings, 539},
-        {Route::Case::render, 539},     {Route::Case::sources, 539},
-        {Route::Case::references, 539}, {Route::Case::trash, 539},
+        {Route::Case::home, 284},
+        {Route::Case::add, 271},
+        {Route::Case::categories, 539},
+        {Route::Case::settings, 539},
+        {Route::Case::render, 539},
+        {Route::Case::sources, 539},
+        {Route::Case::references, 539},
+        {Route::Case::trash, 539},
         {Route::rename(RenameItem::picture(QStringLiteral("p1"))), 201},
     };
     QList<QSize> announced;
@@ -249,18 +273,43 @@ TEST_F(PanelTest, TheNoticeIsTheServiceNoticeOrTheBarInThatOrder) {
         bool issue, home, setCurrent;
         Panel::Notice notice;
     } cases[] = {
-        {"problem with an issue", QStringLiteral("Kein Guthaben."), {}, true, true, false,
+        {"problem with an issue",
+         QStringLiteral("Kein Guthaben."),
+         {},
+         true,
+         true,
+         false,
          Panel::Notice::service},
-        {"problem without an issue", QStringLiteral("Kein Guthaben."), {}, false, true, false,
+        {"problem without an issue",
+         QStringLiteral("Kein Guthaben."),
+         {},
+         false,
+         true,
+         false,
          Panel::Notice::bar},
         {"problem and the badge's notice", QStringLiteral("Kaputt."),
          QStringLiteral("Früsch tapeziert."), false, true, true, Panel::Notice::bar},
-        {"notice at home", {}, QStringLiteral("Wieder zugelassen."), false, true, false,
+        {"notice at home",
+         {},
+         QStringLiteral("Wieder zugelassen."),
+         false,
+         true,
+         false,
          Panel::Notice::bar},
-        {"the badge's notice at home", {}, QStringLiteral("Früsch tapeziert."), false, true, true,
+        {"the badge's notice at home",
+         {},
+         QStringLiteral("Früsch tapeziert."),
+         false,
+         true,
+         true,
          Panel::Notice::none},
-        {"the badge's notice elsewhere", {}, QStringLiteral("Früsch tapeziert."), false, false,
-         true, Panel::Notice::bar},
+        {"the badge's notice elsewhere",
+         {},
+         QStringLiteral("Früsch tapeziert."),
+         false,
+         false,
+         true,
+         Panel::Notice::bar},
         {"an issue without a problem", {}, {}, true, true, false, Panel::Notice::none},
         {"nothing", {}, {}, false, true, false, Panel::Notice::none},
     };

@@ -1,17 +1,17 @@
-#include "shell/board.h"
+#include "screens/board.h"
 
 #include "controller/studio.h"
+#include "kit/ink.h"
+#include "kit/kit.h"
+#include "kit/symbols.h"
+#include "kit/thumb.h"
 #include "platform/clock.h"
-#include "shell/ink.h"
-#include "shell/kit.h"
-#include "shell/symbols.h"
-#include "shell/thumb.h"
 
 #include <QAbstractTableModel>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
@@ -128,8 +128,8 @@ void paintCard(QPainter& painter, const QRectF& box, const BoardCard& card, bool
     const FittedName name = fitName(card.name.value_or(QStringLiteral("Alle")), box.width() - 16);
     const QFontMetricsF metrics(name.font);
     painter.setFont(name.font);
-    double baseline = box.bottom() - 7 - metrics.descent() -
-                      (name.lines.size() - 1) * metrics.lineSpacing();
+    double baseline =
+        box.bottom() - 7 - metrics.descent() - (name.lines.size() - 1) * metrics.lineSpacing();
     for (const QString& line : name.lines) {
         const QPointF at(box.left() + 8, baseline);
         painter.setPen(QColor(0, 0, 0, 90));
@@ -266,9 +266,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         return card(index) ? Qt::ItemIsEnabled : Qt::NoItemFlags;
     }
-    void changedAll() {
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columns - 1));
-    }
+    void changedAll() { Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columns - 1)); }
 
 private:
     const QList<BoardCard>& cards_;
@@ -429,10 +427,10 @@ void CollectionBoard::refresh() {
         const qsizetype count =
             std::count_if(state.pictures.cbegin(), state.pictures.cend(),
                           [&](const Picture& p) { return state.inSelection(p); });
-        count_->setText(QString::number(count) +
-                        (count == 1 ? QStringLiteral(" Bild") : QStringLiteral(" Bilder")) +
-                        (state.preferences.untilMonth ? QStringLiteral(" · bis Monatsende")
-                                                      : QString()));
+        count_->setText(
+            QString::number(count) +
+            (count == 1 ? QStringLiteral(" Bild") : QStringLiteral(" Bilder")) +
+            (state.preferences.untilMonth ? QStringLiteral(" · bis Monatsende") : QString()));
         mix_->setEnabled(idle && writable);
         shuffle_->setEnabled(idle && count >= 2);
     }
@@ -468,8 +466,8 @@ void CollectionBoard::rebuild() {
         none->setFont(kitFont(13, QFont::Normal));
         secondaryStyle(none);
         column->addWidget(none, 0, Qt::AlignHCenter);
-        auto* add = new TextButton(QStringLiteral("Bild hinzufügen"), kitFont(13, QFont::Normal),
-                                   body_);
+        auto* add =
+            new TextButton(QStringLiteral("Bild hinzufügen"), kitFont(13, QFont::Normal), body_);
         add->setObjectName(QStringLiteral("collections.add"));
         connect(add, &QAbstractButton::clicked, this, [this] {
             if (studio_)
@@ -583,7 +581,8 @@ QWidget* CollectionBoard::buildFooter() {
                      false, false, 7, footer);
     mix_->setObjectName(QStringLiteral("collections.mix"));
     mix_->setAccessibleName(QStringLiteral("Mischen"));
-    mix_->setToolTip(QStringLiteral("Aus zwei bis drei Bildern der Auswahl ein neues Motiv entwerfen"));
+    mix_->setToolTip(
+        QStringLiteral("Aus zwei bis drei Bildern der Auswahl ein neues Motiv entwerfen"));
     connect(mix_, &QAbstractButton::clicked, this, [this] {
         if (studio_ && actions_.prepareMix)
             actions_.prepareMix(*studio_, std::nullopt, false);

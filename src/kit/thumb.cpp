@@ -1,8 +1,8 @@
-#include "shell/thumb.h"
+#include "kit/thumb.h"
 
 #include "controller/studio.h"
-#include "shell/ink.h"
-#include "shell/symbols.h"
+#include "kit/ink.h"
+#include "kit/symbols.h"
 
 #include <QPainter>
 #include <QPainterPath>

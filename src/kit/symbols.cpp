@@ -1,9 +1,9 @@
-#include "shell/symbols.h"
+#include "kit/symbols.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QPixmap>
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
 
 #include <cmath>

@@ -1,6 +1,6 @@
+#include "kit/thumb.h"
 #include "screen_fixture.h"
-#include "shell/home.h"
-#include "shell/thumb.h"
+#include "screens/home.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -29,7 +29,8 @@ protected:
         const std::unique_ptr<QMenu> built = menu();
         ASSERT_TRUE(built);
         QAction* found = item(*built, text);
-        ASSERT_TRUE(found) << text.toStdString() << " in " << texts(*built).join(u'|').toStdString();
+        ASSERT_TRUE(found) << text.toStdString() << " in "
+                           << texts(*built).join(u'|').toStdString();
         ASSERT_TRUE(found->isEnabled()) << text.toStdString();
         found->trigger();
     }
@@ -53,7 +54,8 @@ TEST_F(HomeTest, ShowsTheGreetingTheCardOrTheWaysOutOfAnEmptySelection) {
     } cases[] = {
         {"a new library", [](CollectionState&) {}, {}, Home::Shows::welcome, {}},
         {"all pictures in the trash",
-         [&](CollectionState& s) { s.removed = QList<RemovedPicture>{trashed}; }, {},
+         [&](CollectionState& s) { s.removed = QList<RemovedPicture>{trashed}; },
+         {},
          Home::Shows::emptySelection,
          {QStringLiteral("home.empty.add"), QStringLiteral("home.empty.trash")}},
         {"a filter without pictures",
@@ -61,10 +63,14 @@ TEST_F(HomeTest, ShowsTheGreetingTheCardOrTheWaysOutOfAnEmptySelection) {
              s = library(2);
              s.preferences.categories = TextSet{QStringLiteral("Meer")};
          },
-         {}, Home::Shows::emptySelection,
+         {},
+         Home::Shows::emptySelection,
          {QStringLiteral("home.empty.collections"), QStringLiteral("home.empty.add")}},
-        {"a paste into a new library", [](CollectionState&) {}, QStringLiteral("Bild wird eingefügt …"),
-         Home::Shows::card, {}},
+        {"a paste into a new library",
+         [](CollectionState&) {},
+         QStringLiteral("Bild wird eingefügt …"),
+         Home::Shows::card,
+         {}},
         {"a library", [](CollectionState& s) { s = library(2); }, {}, Home::Shows::card, {}},
     };
     for (const auto& c : cases) {
@@ -136,7 +142,8 @@ TEST_F(HomeTest, TheZonesAreAFifthAtEachSideAndStepOrSetTheWallpaper) {
     EXPECT_EQ(back->toolTip(), QStringLiteral("Vorheriges Bild (←)"));
     EXPECT_EQ(next->accessibleName(), QStringLiteral("Nächstes Bild"));
     EXPECT_TRUE(next->toolTip().startsWith(QStringLiteral("Nächstes Bild (→)\n")));
-    EXPECT_TRUE(next->toolTip().endsWith(QStringLiteral(" · Nächstes Bild als Hintergrund setzen")));
+    EXPECT_TRUE(
+        next->toolTip().endsWith(QStringLiteral(" · Nächstes Bild als Hintergrund setzen")));
     EXPECT_EQ(apply->accessibleName(), QStringLiteral("Als Hintergrund setzen"));
     EXPECT_EQ(apply->toolTip(), QStringLiteral("Leertaste · Hintergrund setzen\n"
                                                "Enter · Mehr wie dieses\n"
@@ -231,13 +238,18 @@ TEST_F(HomeTest, TheInfoLineTheBadgeAndTheVeilFollowTheController) {
 
 TEST_F(HomeTest, TheContextMenuGathersEveryActionOnThePictureInOrder) {
     const QStringList head = {
-        QStringLiteral("Mehr wie dieses …"), QStringLiteral("Sammlung · Berge"),
-        QStringLiteral("Gefällt mir nicht"), QStringLiteral("Aus täglichem Wechsel nehmen"),
-        QStringLiteral("—"),                 QStringLiteral("▸ Hintergrund behalten"),
+        QStringLiteral("Mehr wie dieses …"),
+        QStringLiteral("Sammlung · Berge"),
+        QStringLiteral("Gefällt mir nicht"),
+        QStringLiteral("Aus täglichem Wechsel nehmen"),
+        QStringLiteral("—"),
+        QStringLiteral("▸ Hintergrund behalten"),
     };
     const QStringList tail = {
-        QStringLiteral("Überrasch mi"),         QStringLiteral("Grosse Vorschau"),
-        QStringLiteral("Bild umbenennen …"),    QStringLiteral("Im Dateimanager zeigen"),
+        QStringLiteral("Überrasch mi"),
+        QStringLiteral("Grosse Vorschau"),
+        QStringLiteral("Bild umbenennen …"),
+        QStringLiteral("Im Dateimanager zeigen"),
     };
     const struct {
         const char* name;
@@ -351,8 +363,8 @@ TEST_F(HomeTest, TheKeepMenuHoldsThePictureOrLeadsToTheDailySettings) {
         EXPECT_EQ(keep->title(), QStringLiteral("Als Hintergrund setzen und behalten"));
         EXPECT_EQ(texts(*keep), periods);
         item(*keep, QStringLiteral("3 Tage"))->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return s.state.preferences.resumeDay.has_value(); },
-                                    patience));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return s.state.preferences.resumeDay.has_value(); }, patience));
         EXPECT_EQ(desktop->set.size(), 1);
         EXPECT_EQ(s.desktopID, QStringLiteral("p1"));
     }
@@ -378,8 +390,9 @@ TEST_F(HomeTest, TheGreetingPastesChoosesAFileOrStartsWithTheExamples) {
     s.chooseFile = [&] { ++chosen; };
     QAbstractButton* examples = button(QStringLiteral("welcome.examples"));
     EXPECT_EQ(examples->text(), QStringLiteral("Mit 8 Beispielen starten"));
-    EXPECT_EQ(examples->toolTip(),
-              QStringLiteral("Beispielbilder lokal hinzufügen. Der Schreibtisch bleibt unverändert."));
+    EXPECT_EQ(
+        examples->toolTip(),
+        QStringLiteral("Beispielbilder lokal hinzufügen. Der Schreibtisch bleibt unverändert."));
 
     click(button(QStringLiteral("welcome.paste")));
     EXPECT_TRUE(s.problem.startsWith(QStringLiteral("Kein Bild in der Zwischenablage.")));

@@ -1,9 +1,9 @@
-#include "screens/dialogs/rename_view.h"
+#include "screens/rename_view.h"
 
 #include "controller/studio.h"
-#include "shell/kit.h"
-#include "shell/symbols.h"
-#include "shell/thumb.h"
+#include "kit/kit.h"
+#include "kit/symbols.h"
+#include "kit/thumb.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

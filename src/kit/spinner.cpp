@@ -1,0 +1,31 @@
+#include "kit/spinner.h"
+
+#include <QPainter>
+
+Spinner::Spinner(QWidget* parent) : QWidget(parent) {
+    setFixedSize(16, 16);
+    turn_.setStartValue(0.0);
+    turn_.setEndValue(360.0);
+    turn_.setDuration(1000);
+    turn_.setLoopCount(-1);
+    connect(&turn_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+void Spinner::showEvent(QShowEvent*) {
+    turn_.start();
+}
+
+void Spinner::hideEvent(QHideEvent*) {
+    turn_.stop();
+}
+
+void Spinner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    painter.setPen(QPen(QColor(255, 255, 255, 60), 2));
+    painter.drawEllipse(ring);
+    painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+    const int start = int(-turn_.currentValue().toDouble() * 16);
+    painter.drawArc(ring, start, 100 * 16);
+}
