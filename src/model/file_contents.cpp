@@ -66,12 +66,15 @@ void FileContents::write(const QString& path, const QByteArray& bytes) {
 }
 
 FileContents FileContents::read(const QString& path, qint64 limit) {
+    return read(QFile::encodeName(path), limit);
+}
+
+FileContents FileContents::read(const QByteArray& path, qint64 limit) {
     using S = Status;
     // The system would take the name only up to a NUL and read another file; no file has it.
-    if (path.contains(QChar(0)))
+    if (path.contains('\0'))
         return {S::missing, {}};
-    const Descriptor fd(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const Descriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         const int code = errno;
         if (code == ENOENT)

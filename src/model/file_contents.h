@@ -13,6 +13,8 @@ struct FileContents {
 
     // Throws SystemError for any other fault of opening, examining or reading the file.
     static FileContents read(const QString& path, qint64 limit);
+    // The same for a path in the file system's own bytes.
+    static FileContents read(const QByteArray& path, qint64 limit);
 
     // Replaces the file in one step (QSaveFile), so a crash leaves the old file or the new one.
     // Throws SystemError with the system's description, never the path.

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "file_contents.h"
+#include "local_path.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -371,7 +372,7 @@ bool Photo::hasJpegSignature(const QByteArray& bytes) {
 QByteArray Photo::fileData(const QUrl& file) {
     if (!file.isLocalFile())
         throw NoteError(chooseFileText());
-    FileContents contents = FileContents::read(file.toLocalFile(), fileLimit);
+    FileContents contents = FileContents::read(LocalPath::bytes(file), fileLimit);
     if (contents.status == FileContents::Status::missing)
         throw SystemError::fromCode(ENOENT);
     if (contents.status != FileContents::Status::read)

@@ -3,6 +3,7 @@
 
 #include "errors.h"
 #include "graphemes.h"
+#include "local_path.h"
 #include "picture_trail.h"
 
 #include <QCryptographicHash>
@@ -58,15 +59,17 @@ QStringList PictureImport::types() {
 QList<QUrl> PictureImport::folderContents(const QUrl& folder) {
     if (!folder.isLocalFile())
         throw NoteError(QStringLiteral("Wähle einen lokalen Ordner."));
-    const QString path = folder.toLocalFile();
+    const QByteArray path = LocalPath::bytes(folder);
     // Up to a NUL the name would stand for another folder; no folder has such a name.
-    if (path.contains(QChar(0)))
+    if (path.contains('\0'))
         throw SystemError::fromCode(ENOENT);
-    const std::unique_ptr<DIR, DirectoryCloser> dir(::opendir(QFile::encodeName(path).constData()));
+    const std::unique_ptr<DIR, DirectoryCloser> dir(::opendir(path.constData()));
     if (!dir)
         throw SystemError::fromCode(errno);
 
-    QStringList names;
+    // Each name as shown, and as the file system has it: a name that is not valid UTF-8 opens
+    // only under its own bytes.
+    QList<std::pair<QString, QByteArray>> names;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
@@ -85,16 +88,18 @@ QList<QUrl> PictureImport::folderContents(const QUrl& folder) {
         if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(info.st_mode))
             continue;
-        names.append(name);
+        names.append({name, QByteArray(entry->d_name)});
     }
 
-    std::stable_sort(names.begin(), names.end(), FinderOrder::less);
+    std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+        return FinderOrder::less(a.first, b.first);
+    });
 
-    const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    const QByteArray prefix = path.endsWith('/') ? path : path + '/';
     QList<QUrl> files;
     files.reserve(names.size());
-    for (const QString& name : names)
-        files.append(QUrl::fromLocalFile(prefix + name));
+    for (const auto& name : std::as_const(names))
+        files.append(LocalPath::url(prefix + name.second));
     return files;
 }
 

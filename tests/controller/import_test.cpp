@@ -1,3 +1,4 @@
+#include "model/local_path.h"
 #include "model/picture_import.h"
 #include "model/topic.h"
 #include "model/visual_hint.h"
@@ -6,6 +7,8 @@
 #include "support/run_task.h"
 
 #include <QSignalSpy>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -134,6 +137,30 @@ TEST_F(ImportTest, AddsNewPicturesInFolderOrderInFrontAndShowsTheFirst) {
     QFile file(files().url(first));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), png(2)) << "a PNG is stored as it is";
+}
+
+// A name from another system's encoding: 0xE9 is "é" in Latin-1 and no UTF-8 at all. Such a
+// file opens only under its own bytes, from a folder and as a single file.
+TEST_F(ImportTest, ANameThatIsNotUtf8IsImportedUnderItsOwnBytes) {
+    const QByteArray latin1 = QFile::encodeName(folder->path()) + "/caf\xe9.png";
+    {
+        QFile file;
+        ASSERT_TRUE(file.open(::fopen(latin1.constData(), "wb"), QIODevice::WriteOnly,
+                              QFileDevice::AutoCloseHandle));
+        file.write(png(1));
+    }
+    put(QStringLiteral("tee.png"), png(2));
+
+    import();
+    EXPECT_EQ(studio->message, QStringLiteral("2 Bilder lokal gespeichert."));
+    EXPECT_EQ(studio->state.pictures.size(), 2);
+
+    studio->show(Route::Case::add);
+    runTask(studio->prepareFile(LocalPath::url(latin1)));
+    EXPECT_TRUE(studio->problem.isEmpty()) << studio->problem.toStdString();
+    EXPECT_EQ(studio->artInput.localCopy, png(1));
+    // QTemporaryDir can't remove it by a name it can't spell.
+    ::unlink(latin1.constData());
 }
 
 TEST_F(ImportTest, ShowsOneProgressTextPerFile) {
