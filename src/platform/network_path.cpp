@@ -3,14 +3,12 @@
 #include <QNetworkInformation>
 #include <QTimer>
 
-namespace {
-
-bool satisfied(QNetworkInformation::Reachability reachability) {
-    return reachability == QNetworkInformation::Reachability::Online ||
-           reachability == QNetworkInformation::Reachability::Unknown;
+bool SystemNetworkPath::satisfied(QNetworkInformation::Reachability reachability) {
+    using R = QNetworkInformation::Reachability;
+    // "Site" is what NetworkManager calls limited: also reported when only its check host is
+    // blocked while the internet works. A request that then fails says so itself.
+    return reachability != R::Disconnected && reachability != R::Local;
 }
-
-} // namespace
 
 void SystemNetworkPath::start() {
     if (started_)

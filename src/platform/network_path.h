@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QNetworkInformation>
 #include <QObject>
 
 // Whether the network can be reached. Once started it reports the state it finds at once and
@@ -25,6 +26,9 @@ public:
 
     void start() override;
     void cancel() override;
+
+    // Only no network and a local network alone keep requests from going out.
+    static bool satisfied(QNetworkInformation::Reachability reachability);
 
 private:
     bool started_ = false;
