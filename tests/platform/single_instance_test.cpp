@@ -58,6 +58,34 @@ TEST(SingleInstanceTest, ASocketLeftBehindDoesNotStopTheNextStart) {
     EXPECT_EQ(shown.size(), 1);
 }
 
+// Without a usable runtime folder two starts still find each other: beside the store.
+TEST(SingleInstanceTest, WithoutARuntimeFolderTheLockLiesBesideTheStore) {
+    QTemporaryDir home;
+    const QString store = QDir(home.path()).filePath(QStringLiteral("data/Brisel"));
+    QFile file(QDir(home.path()).filePath(QStringLiteral("file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // No folder can be made under a file; an empty name is no runtime folder at all.
+    for (const QString& runtime :
+         {QDir(home.path()).filePath(QStringLiteral("file/run")), QString()}) {
+        SingleInstance first(runtime, store);
+        ASSERT_TRUE(first.claim());
+        EXPECT_EQ(first.lockFolder(), store);
+        first.listen();
+        QSignalSpy shown(&first, &SingleInstance::showRequested);
+
+        SingleInstance second(runtime, store);
+        EXPECT_FALSE(second.claim()) << "guarded, not run alone";
+        std::atomic<bool> answered = false;
+        QThread* asking = QThread::create([&] { answered = second.askToShow(10s); });
+        asking->start();
+        while (!asking->wait(10))
+            QCoreApplication::processEvents();
+        delete asking;
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(shown.size(), 1);
+    }
+}
+
 TEST(SingleInstanceTest, WithNobodyListeningTheAskFails) {
     QTemporaryDir folder;
     SingleInstance holder(folder.path());
