@@ -1,7 +1,7 @@
 # The Debian 12 packages Halvea needs to build, test and run; the one list of them.
 halvea_packages=(
     cmake ninja-build g++ pkg-config git bootstrap-icons
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev qt6-image-formats-plugins libgl-dev
     qcoro-qt6-dev nlohmann-json3-dev libheif-dev libwebp-dev libsecret-1-dev libglib2.0-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin gsettings-desktop-schemas

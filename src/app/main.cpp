@@ -6,6 +6,7 @@
 #include "platform/system_events.h"
 #include "screens/shell_actions.h"
 #include "shell/menubar.h"
+#include "shell/popover.h"
 #include "shell/scheduler.h"
 #include "shell/status_item.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     parts.quit = [] { QCoreApplication::quit(); };
 
     Menubar menubar(std::move(parts));
+    menubar.popover()->setShadow(Popover::compositing());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &menubar, &Menubar::teardown);
     QObject::connect(&instance, &SingleInstance::showRequested, &menubar, &Menubar::showMenu);
     // Launching has finished once the event loop runs.

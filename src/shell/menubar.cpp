@@ -10,7 +10,6 @@
 #include "shell/preview_window.h"
 #include "shell/scheduler.h"
 
-#include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -46,13 +45,6 @@ void Menubar::launch() {
     if (launched_)
         return;
     launched_ = true;
-
-    // Ctrl+Q in the popover quits; the edit commands are the text fields' own.
-    auto* quitAction = new QAction(popover_);
-    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quitAction->setShortcutContext(Qt::WindowShortcut);
-    connect(quitAction, &QAction::triggered, this, &Menubar::quit);
-    popover_->addAction(quitAction);
 
     item_ = parts_.statusItem(menu_);
     connect(item_.get(), &StatusItem::pressed, this, &Menubar::press);
@@ -168,6 +160,9 @@ void Menubar::wake() {
 void Menubar::suspend() {
     studio_->keySession->clear();
     stopSlideshow();
+    // Hiding takes every typed secret with it; nobody sees the panel of a sleeping machine.
+    stopWatching();
+    closePopover();
 }
 
 void Menubar::quit() {

@@ -117,9 +117,9 @@ private:
     bool watching_ = false;
     bool launched_ = false;
     double openedAt_ = 0;
-    // When the popover last closed because it lost the activation; a click on the tray that
-    // took the activation away then does not open it again at once.
-    std::optional<double> resignedAt_;
+    // When the popover last closed by a click elsewhere or a loss of activation; a click on
+    // the tray that caused it then does not open it again at once.
+    std::optional<double> closedAwayAt_;
     // Where the click that opens the popover was, for a tray that does not tell its place.
     std::optional<QPoint> lastClick_;
 };

@@ -52,6 +52,10 @@ bool Menubar::handle(MenuInput input, bool editingText, bool repeating) {
     }
     switch (action) {
     case MenuAction::close:
+        // The click that took the popover away may be the one on the tray icon, whose own
+        // action follows: it must not open it again.
+        if (input == MenuInput::outsideClick || input == MenuInput::deactivate)
+            closedAwayAt_ = parts_.scheduler->uptime();
         stopWatching();
         closePopover();
         return true;
@@ -87,7 +91,6 @@ void Menubar::resigned() {
         handle(MenuInput::other, false, false);
         return;
     }
-    resignedAt_ = parts_.scheduler->uptime();
     handle(MenuInput::deactivate, false, false);
 }
 
@@ -123,6 +126,10 @@ bool Menubar::key(QKeyEvent* event) {
     if (looked != Qt::ControlModifier)
         return false;
     switch (event->key()) {
+    case Qt::Key_Q:
+        // Quits also while a field edits: the field has no use for it.
+        quit();
+        return true;
     case Qt::Key_R:
         return handle(MenuInput::returnKey, editingText, repeating);
     case Qt::Key_Z:

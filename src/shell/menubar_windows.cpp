@@ -33,6 +33,21 @@ QRect workArea(const StatusItem* item) {
     return screen ? screen->availableGeometry() : QRect();
 }
 
+// How long after the popover closed by a click elsewhere a click on the tray leaves it closed.
+constexpr double reopenPause = 0.35;
+
+QList<Popover::Screen> screenList() {
+    QList<Popover::Screen> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const Popover::Screen entry{screen->geometry(), screen->availableGeometry()};
+        if (screen == QGuiApplication::primaryScreen())
+            screens.prepend(entry);
+        else
+            screens.append(entry);
+    }
+    return screens;
+}
+
 QString pictureFilter() {
     QStringList patterns;
     for (const QString& extension : PictureImport::extensions())
@@ -72,10 +87,12 @@ void Menubar::press(bool context) {
         closePopover();
         return;
     }
-    // A click on the tray takes the activation away first, which has closed the popover
-    // already: that click closes, as it would on a popover that stayed open.
-    const bool justClosed = resignedAt_ && parts_.scheduler->uptime() - *resignedAt_ < 0.35;
-    resignedAt_.reset();
+    // A click on the tray takes the activation away, or reaches the tray's window of this
+    // application, before its action arrives: the popover has closed already, and that click
+    // closes, as it would on a popover that stayed open.
+    const bool justClosed =
+        closedAwayAt_ && parts_.scheduler->uptime() - *closedAwayAt_ < reopenPause;
+    closedAwayAt_.reset();
     if (justClosed)
         return;
     lastClick_ = QCursor::pos();
@@ -94,16 +111,18 @@ void Menubar::showMenu() {
         parts_.actions.readDesktop(*studio_);
     popover_->setContentSize(Panel::size(*studio_));
 
-    const QRect area = workArea(item_.get());
+    // A tray that does not tell its place (StatusNotifierItem) was clicked on the screen
+    // under the cursor.
+    const QRect anchor = item_->anchor();
+    const QRect area = Popover::areaFor(screenList(), anchor, lastClick_.value_or(QCursor::pos()));
     // Without a click to go by (first run, a second launch), the popover opens at the top
     // right, where the status item would be.
-    const QPoint click = lastClick_ ? *lastClick_ : QPoint(area.right(), area.top());
+    const QPoint click = lastClick_.value_or(QPoint(area.right(), area.top()));
     lastClick_.reset();
-    popover_->move(Popover::place(popover_->size(), item_->anchor(), click, area));
-    popover_->show();
+    popover_->open(anchor, click, area);
     popover_->activateWindow();
     openedAt_ = parts_.scheduler->uptime();
-    resignedAt_.reset();
+    closedAwayAt_.reset();
 
     if (popover_->isVisible()) {
         stopWatching();

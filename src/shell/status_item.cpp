@@ -43,7 +43,9 @@ QColor trayColour() {
 class StatusButton final : public QWidget {
 public:
     explicit StatusButton(StatusWindow& item)
-        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+        // Below every other window: at the corner where title bars keep their buttons, it
+        // must never cover one. The desktop shows it, and a second start opens the popover.
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
                                Qt::WindowDoesNotAcceptFocus),
           item_(item) {
         setObjectName(QStringLiteral("status"));
@@ -150,8 +152,12 @@ QScreen* TrayItem::screen() const {
     return where.isEmpty() ? nullptr : QGuiApplication::screenAt(where.center());
 }
 
-bool TrayItem::owns(const QWindow*) const {
-    return false;
+bool TrayItem::owns(const QWindow* window) const {
+    // An XEmbed tray shows the icon in a small window of this application; a
+    // StatusNotifierItem has none, and its geometry is empty.
+    const QRect where = tray_->geometry();
+    return window && !where.isEmpty() &&
+           QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) == where;
 }
 
 void TrayItem::popUp(QMenu*) {}

@@ -70,8 +70,9 @@ private:
     QSystemTrayIcon* tray_;
 };
 
-// Where no tray exists: a 32 × 32 frameless window that stays on top at the top right of the
-// primary screen. It never takes the keyboard focus, so clicking it leaves the popover active.
+// Where no tray exists: a 32 × 32 frameless window at the top right of the primary screen,
+// below all other windows so that it never covers their controls. It never takes the keyboard
+// focus, so clicking it leaves the popover active.
 class StatusWindow final : public StatusItem {
     Q_OBJECT
 public:

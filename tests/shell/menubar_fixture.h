@@ -68,7 +68,7 @@ struct RecordedActions {
 
 // A shell over two profiles in a temporary folder, with fakes for every outside source: the
 // platform bundle of the controllers, the session events, the network and the timers. The
-// status item is the window that stands in for a tray.
+// status item is the window that stands in for a tray, or with `tray` set the tray item.
 class MenubarTest : public StudioTest {
 protected:
     std::shared_ptr<FakeSystemEvents> events = std::make_shared<FakeSystemEvents>();
@@ -76,6 +76,7 @@ protected:
     std::shared_ptr<FakeScheduler> scheduler = std::make_shared<FakeScheduler>();
     RecordedActions recorded;
     int quits = 0;
+    bool tray = false;
     std::unique_ptr<Menubar> menubar;
 
     QString trialRoot() const { return temp.filePath(QStringLiteral("Brisel-Testprofil")); }
@@ -98,7 +99,11 @@ protected:
         parts.events = events;
         parts.network = network;
         parts.scheduler = scheduler;
-        parts.statusItem = [](QMenu*) { return std::make_unique<StatusWindow>(); };
+        parts.statusItem = [this](QMenu* menu) -> std::unique_ptr<StatusItem> {
+            if (tray)
+                return std::make_unique<TrayItem>(menu);
+            return std::make_unique<StatusWindow>();
+        };
         parts.quit = [this] { ++quits; };
         menubar = std::make_unique<Menubar>(std::move(parts));
         return *menubar;

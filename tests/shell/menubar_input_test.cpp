@@ -7,8 +7,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -228,11 +230,15 @@ TEST_F(MenubarInputTest, ControlZRestoresThePictureTheNoticeOffers) {
     EXPECT_EQ(recorded.restores.size(), 1u);
 }
 
+// The key reaches the popover's window as any other, also while a field edits.
 TEST_F(MenubarInputTest, ControlQInThePopoverQuits) {
-    focusInPopover(false);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(menubar->popover()));
-    QTest::keyClick(menubar->popover()->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_EQ(quits, 1);
+    for (const bool field : {false, true}) {
+        focusInPopover(field);
+        press(Qt::Key_Q, Qt::ControlModifier);
+    }
+    EXPECT_EQ(quits, 2);
+    EXPECT_EQ(catcher->received, 0);
+    EXPECT_EQ(line->text(), QStringLiteral("abc"));
 }
 
 TEST_F(MenubarInputTest, ClicksCloseThePopoverOnlyOutsideIt) {
@@ -282,6 +288,45 @@ TEST_F(MenubarInputTest, LosingTheActivationClosesOnlyOnceThePopoverHasSettled) 
     scheduler->advance(1);
     shell.press(false);
     EXPECT_TRUE(popoverShown());
+}
+
+// An XEmbed tray shows its icon in a window of this application: the press there reaches the
+// popover's watch before the tray's own action, whether or not the popover has the focus.
+// Either way the popover closes, and the tray's action must not open it again.
+TEST_F(MenubarInputTest, OnATrayTheClickThatClosedThePopoverDoesNotReopenIt) {
+    tray = true;
+    Menubar& shell = opened();
+    auto* icon = shell.statusItem()->findChild<QSystemTrayIcon*>();
+    ASSERT_TRUE(icon);
+    QWidget trayWindow(nullptr, Qt::FramelessWindowHint);
+    const QRect popover = shell.popover()->frameGeometry();
+    trayWindow.setGeometry(popover.right() + 50, popover.top(), 24, 24);
+    trayWindow.show();
+
+    const std::function<void()> away[] = {
+        [&] { QTest::mousePress(trayWindow.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5)); },
+        [&] {
+            QEvent deactivate(QEvent::WindowDeactivate);
+            QCoreApplication::sendEvent(shell.popover(), &deactivate);
+        },
+    };
+    for (const auto& click : away) {
+        scheduler->advance(1);
+        ASSERT_TRUE(popoverShown());
+        click();
+        EXPECT_FALSE(popoverShown());
+        Q_EMIT icon->activated(QSystemTrayIcon::Trigger);
+        EXPECT_FALSE(popoverShown());
+
+        // A click later opens it, and a plain click on the open popover's icon closes it.
+        scheduler->advance(0.4);
+        Q_EMIT icon->activated(QSystemTrayIcon::Trigger);
+        EXPECT_TRUE(popoverShown());
+        scheduler->advance(1);
+        Q_EMIT icon->activated(QSystemTrayIcon::Trigger);
+        EXPECT_FALSE(popoverShown());
+        Q_EMIT icon->activated(QSystemTrayIcon::Trigger);
+    }
 }
 
 } // namespace

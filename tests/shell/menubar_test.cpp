@@ -73,11 +73,13 @@ TEST_F(MenubarTest, TheTickAndAWakeEachRunACheckOnTime) {
     EXPECT_EQ(recorded.checks.size(), 3u);
 }
 
-TEST_F(MenubarTest, SleepForgetsTheKeyAndStopsTheSlideshow) {
+TEST_F(MenubarTest, SleepForgetsTheKeyStopsTheSlideshowAndHidesThePopover) {
     CollectionState stored = CollectionState::empty();
     stored.pictures = {picture(QStringLiteral("p1")), picture(QStringLiteral("p2"))};
     writeStore(stored);
     Menubar& shell = launched();
+    shell.showMenu();
+    ASSERT_TRUE(popoverShown());
     Studio& studio = shell.studio();
     keys->keys[ImageProvider::openAI] = openAIKey;
     runTask(studio.keySession->read(ImageProvider::openAI, *keys, false, clock->now()));
@@ -87,6 +89,9 @@ TEST_F(MenubarTest, SleepForgetsTheKeyAndStopsTheSlideshow) {
     events->sleep();
     EXPECT_FALSE(studio.keySession->active());
     EXPECT_FALSE(studio.previewID);
+    // With it go the typed fields, a key among them.
+    EXPECT_FALSE(popoverShown());
+    EXPECT_FALSE(shell.watching());
     // The slideshow leaves the user on the picture it showed.
     EXPECT_EQ(studio.state.current, QStringLiteral("p2"));
 }
@@ -129,6 +134,15 @@ TEST_F(MenubarTest, TheStatusItemFollowsTheBusyTextAndTheProblem) {
                                    QStringLiteral("Datei nicht lesbar.")}));
     studio.clearIssue();
     EXPECT_EQ(shown(), (StatusLook{QString(), QStringLiteral("Halvea · Hintergrundbilder")}));
+}
+
+// It sits where title bars keep their buttons: below every window, never over one.
+TEST_F(MenubarTest, TheWindowInPlaceOfATrayStaysBelowOtherWindows) {
+    launched();
+    const Qt::WindowFlags flags = statusWindow()->windowFlags();
+    EXPECT_TRUE(statusWindow()->isVisible());
+    EXPECT_FALSE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnBottomHint));
 }
 
 TEST_F(MenubarTest, ARightClickClosesThePopoverAndShowsTheStatusMenu) {
