@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 int main(int argc, char** argv) {
     // A second start hands over to the running one before anything else is built.
-    SingleInstance instance(SingleInstance::defaultFolder(), Files::production(false).root());
+    SingleInstance instance(SingleInstance::defaultFolder(), Files::productionRoot(false));
     if (!instance.claim()) {
         const QCoreApplication core(argc, argv);
         return instance.askToShow(5s) ? 0 : 1;

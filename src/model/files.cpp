@@ -110,11 +110,15 @@ Files::Files(QString root, QString assets, bool isTrial, bool startEmpty)
       m_startEmpty(startEmpty) {}
 
 Files Files::production(bool trial) {
+    return Files(productionRoot(trial), examplesFolder(), trial, true);
+}
+
+QString Files::productionRoot(bool trial) {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.local/share");
     const QString folder = trial ? QStringLiteral("Brisel-Testprofil") : QStringLiteral("Brisel");
-    return Files(base + QLatin1Char('/') + folder, examplesFolder(), trial, true);
+    return base + QLatin1Char('/') + folder;
 }
 
 QString Files::storeFile() const {

@@ -17,6 +17,8 @@ public:
     // The normal profile ("Brisel") or the test profile ("Brisel-Testprofil") in the user's
     // data location; creates nothing.
     static Files production(bool trial);
+    // The data directory of that profile; asks nothing of the application object.
+    static QString productionRoot(bool trial);
     // The file behind a path with every symbolic link resolved; the cleaned path when it is gone.
     static QString resolvedPath(const QString& path);
 

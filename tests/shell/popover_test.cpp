@@ -23,6 +23,8 @@ TEST(PopoverTest, ThePanelOpensBesideTheTrayInsideTheFreeArea) {
         // Under a top panel, pushed in from the right edge.
         {"top panel", icon.translated(1800, 2), {}, {0, 28, 1920, 1052}, panel, {1544, 28}},
         {"bottom panel", icon.translated(1000, 1054), {}, {0, 0, 1920, 1054}, panel, {823, 554}},
+        // A panel that keeps no room for itself: the free area is the whole screen.
+        {"bottom panel over the area", icon.translated(1000, 1054), {}, screen, panel, {823, 554}},
         {"left panel", icon.translated(8, 300), {}, {40, 0, 1880, 1080}, panel, {40, 300}},
         {"left panel, low icon",
          icon.translated(8, 1000),
@@ -61,7 +63,7 @@ TEST(PopoverTest, TheAreaIsTheScreenOfTheTrayElseOfTheClick) {
 
 // The screens change their height by route; the edge at the tray must not move with them.
 TEST(PopoverTest, ASizeChangeKeepsTheEdgeAtTheTrayAndStaysInside) {
-    const QRect top(0, 28, 1920, 1052), bottom(0, 0, 1920, 1054);
+    const QRect top(0, 28, 1920, 1052), bottom = screen;
     for (const bool shadow : {false, true}) {
         SCOPED_TRACE(shadow ? "with shadow" : "without");
         Popover popover;
