@@ -10,6 +10,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -32,6 +33,27 @@ QFont kitFont(double pixelSize, QFont::Weight weight) {
     font.setPixelSize(int(std::lround(pixelSize)));
     font.setWeight(weight);
     return font;
+}
+
+void dressMenu(QMenu* menu, const QPalette& panel) {
+    // Every role set anew: a palette a screen inherits marks none of its roles as its own, and
+    // a window resolves unmarked roles against the system's.
+    QPalette colours;
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto which = QPalette::ColorRole(role);
+            if (which == QPalette::NoRole)
+                continue;
+            colours.setBrush(group, which, panel.brush(group, which));
+        }
+    }
+    colours.setColor(QPalette::Disabled, QPalette::Text, panel.color(QPalette::PlaceholderText));
+    colours.setColor(QPalette::Disabled, QPalette::WindowText,
+                     panel.color(QPalette::PlaceholderText));
+    menu->setPalette(colours);
+    for (QMenu* sub : menu->findChildren<QMenu*>())
+        sub->setPalette(colours);
 }
 
 void secondaryStyle(QWidget* widget) {
@@ -263,7 +285,7 @@ void paintMark(QPainter& painter, QPointF at, double pixelRatio) {
 void SelectionMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintMark(painter, QPointF(0, 0), devicePixelRatioF());
+    paintMark(painter, QPointF(0, 0), Symbols::ratio(painter));
 }
 
 void SelectionMark::paint(QPainter& painter, QPointF at, double pixelRatio) {

@@ -11,6 +11,7 @@
 class QGraphicsOpacityEffect;
 class QPainter;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QVariantAnimation;
 class SymbolView;
@@ -166,6 +167,10 @@ public:
 // and border in the primary colour.
 void fieldBox(QLineEdit* field);
 void fieldBox(QPlainTextEdit* field);
+
+// Gives a menu and every submenu in it the colours of the panel that opens it: menus are
+// windows of their own and inherit no palette. Disabled items show in the secondary colour.
+void dressMenu(QMenu* menu, const QPalette& panel);
 
 // Draws the widget's text in the secondary colour (the palette's placeholder colour).
 void secondaryStyle(QWidget* widget);

@@ -112,6 +112,43 @@ TEST(SymbolsTest, EverySymbolOfTheTableDraws) {
     EXPECT_TRUE(Symbols::image(QStringLiteral("no.such.symbol"), 16, Qt::black).isNull());
 }
 
+TEST(SymbolsTest, EachDrawingIsMadeOnceAndKept) {
+    const QString name = QStringLiteral("sparkles");
+    const QImage first = Symbols::image(name, 15, Ink::bern(), 2);
+    EXPECT_EQ(Symbols::image(name, 15, Ink::bern(), 2).cacheKey(), first.cacheKey());
+    // Each of size, colour and pixel ratio makes a drawing of its own.
+    const struct {
+        const char* change;
+        QImage drawn;
+    } others[] = {
+        {"size", Symbols::image(name, 13, Ink::bern(), 2)},
+        {"colour", Symbols::image(name, 15, Ink::dark(), 2)},
+        {"ratio", Symbols::image(name, 15, Ink::bern(), 1)},
+        {"name", Symbols::image(QStringLiteral("shuffle"), 15, Ink::bern(), 2)},
+    };
+    for (const auto& other : others) {
+        EXPECT_NE(other.drawn.cacheKey(), first.cacheKey()) << other.change;
+        EXPECT_NE(other.drawn, first) << other.change;
+    }
+    EXPECT_EQ(Symbols::image(name, 15, Ink::dark(), 2).pixelColor(15, 15).rgb(), Ink::dark().rgb());
+    EXPECT_EQ(Symbols::image(name, 15, Ink::bern(), 1).size(), QSize(15, 15));
+}
+
+TEST(SymbolsTest, AViewDrawsAtThePixelRatioOfWhatItIsRenderedInto) {
+    SymbolView view(QStringLiteral("sparkles"), 16);
+    view.setColour(Ink::bern());
+    view.resize(16, 16);
+    for (const double ratio : {1.0, 2.0, 3.0}) {
+        QImage image(QSize(16, 16) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        view.render(&image, {}, {}, QWidget::DrawChildren);
+        // Drawn straight at the ratio, not drawn at another and scaled.
+        EXPECT_EQ(image, Symbols::image(QStringLiteral("sparkles"), 16, Ink::bern(), ratio))
+            << ratio;
+    }
+}
+
 TEST(HintTest, ALongHintWrapsInsideItsContainer) {
     QWidget container;
     container.setFixedWidth(200);
