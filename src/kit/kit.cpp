@@ -51,6 +51,8 @@ void dressMenu(QMenu* menu, const QPalette& panel) {
     colours.setColor(QPalette::Disabled, QPalette::Text, panel.color(QPalette::PlaceholderText));
     colours.setColor(QPalette::Disabled, QPalette::WindowText,
                      panel.color(QPalette::PlaceholderText));
+    // Styles that etch disabled text draw it again in the light colour, a ghost on a dark menu.
+    colours.setColor(QPalette::Disabled, QPalette::Light, panel.color(QPalette::Window));
     menu->setPalette(colours);
     for (QMenu* sub : menu->findChildren<QMenu*>())
         sub->setPalette(colours);
