@@ -110,8 +110,12 @@ public:
     void setHint(const QString& text);
     const QString& hint() const { return hint_; }
 
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void compose();
@@ -175,5 +179,15 @@ void dressMenu(QMenu* menu, const QPalette& panel);
 // Draws the widget's text in the secondary colour (the palette's placeholder colour).
 void secondaryStyle(QWidget* widget);
 
-// A font of the desktop's family at a pixel size and weight.
+// A font of the desktop's family at a pixel size and weight. Qt loads fonts at whole pixel
+// sizes only: a half size is kept in the font's point size, and the kit's own texts (Hint,
+// TextButton) draw it exactly through fineFont().
 QFont kitFont(double pixelSize, QFont::Weight weight);
+
+// A font whose pixel size the engine keeps, and the scale to draw it at: for a half size,
+// twice the size at half scale.
+struct FineFont {
+    QFont font;
+    double scale = 1;
+};
+FineFont fineFont(const QFont& asked);

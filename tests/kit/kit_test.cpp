@@ -149,6 +149,37 @@ TEST(SymbolsTest, AViewDrawsAtThePixelRatioOfWhatItIsRenderedInto) {
     }
 }
 
+// How wide the widget's drawn text is, in device-independent pixels.
+double inkedWidth(QWidget& widget) {
+    widget.setPalette(Ink::palette(false));
+    widget.resize(widget.sizeHint().expandedTo(QSize(400, 20)));
+    QImage image(widget.size() * 4, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(4);
+    image.fill(Qt::transparent);
+    widget.render(&image, {}, {}, QWidget::DrawChildren);
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 64) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < left ? 0 : (right - left + 1) / 4.0;
+}
+
+TEST(KitFontTest, HalfSizesAreDrawnAtTheirSize) {
+    const QString text = QStringLiteral("Halvea kopiert die Bilder dieses Ordners einmalig.");
+    TextButton whole(text, kitFont(12, QFont::Normal));
+    const double twelve = inkedWidth(whole);
+    ASSERT_GT(twelve, 100);
+    TextButton half(text, kitFont(12.5, QFont::Medium));
+    TextButton wholeMedium(text, kitFont(12, QFont::Medium));
+    EXPECT_NEAR(inkedWidth(half) / inkedWidth(wholeMedium), 12.5 / 12, 0.015);
+    EXPECT_GE(half.sizeHint().width(), inkedWidth(half));
+    Hint hint(text);
+    EXPECT_NEAR(inkedWidth(hint) / twelve, 11.5 / 12, 0.015);
+}
+
 TEST(HintTest, ALongHintWrapsInsideItsContainer) {
     QWidget container;
     container.setFixedWidth(200);
