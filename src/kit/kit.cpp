@@ -249,6 +249,34 @@ TitleLine::TitleLine(const QString& title, QWidget* parent) : QLabel(title, pare
     setTextFormat(Qt::PlainText);
 }
 
+// ---- FineLabel ---------------------------------------------------------------------------
+
+FineLabel::FineLabel(const QString& text, const QFont& font, QWidget* parent)
+    : QLabel(text, parent) {
+    setFont(font);
+    setTextFormat(Qt::PlainText);
+}
+
+QSize FineLabel::sizeHint() const {
+    const FineFont fine = fineFont(font());
+    const QFontMetricsF metrics(fine.font);
+    const QMargins margins = contentsMargins();
+    return QSize(int(std::ceil(metrics.horizontalAdvance(text()) * fine.scale)) + margins.left() +
+                     margins.right(),
+                 int(std::ceil(metrics.height() * fine.scale)) + margins.top() + margins.bottom());
+}
+
+void FineLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const FineFont fine = fineFont(font());
+    painter.setFont(fine.font);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRectF inside(contentsRect());
+    painter.scale(fine.scale, fine.scale);
+    painter.drawText(QRectF(inside.topLeft() / fine.scale, inside.size() / fine.scale),
+                     int(alignment()) | Qt::TextSingleLine, text());
+}
+
 // ---- Hint -----------------------------------------------------------------------------
 
 Hint::Hint(const QString& text, QWidget* parent) : QLabel(parent), hint_(text) {

@@ -101,6 +101,19 @@ public:
     explicit TitleLine(const QString& title, QWidget* parent = nullptr);
 };
 
+// One line of plain text that draws the kit's half sizes exactly (a QLabel draws them a half
+// pixel larger).
+class FineLabel : public QLabel {
+    Q_OBJECT
+public:
+    FineLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // An explanatory caption in the secondary colour; it wraps inside its container and never
 // widens it.
 class Hint : public QLabel {

@@ -167,8 +167,7 @@ QWidget* footerLabel(const QString& text, const QString& icon) {
     auto* symbol = new SymbolView(icon, 12.5);
     symbol->setFixedSize(14, 14);
     row->addWidget(symbol, 0, Qt::AlignVCenter);
-    auto* words = new QLabel(text);
-    words->setFont(kitFont(12.5, QFont::Medium));
+    auto* words = new FineLabel(text, kitFont(12.5, QFont::Medium));
     row->addWidget(words, 0, Qt::AlignVCenter);
     label->setFixedHeight(32);
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

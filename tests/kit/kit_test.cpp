@@ -176,6 +176,8 @@ TEST(KitFontTest, HalfSizesAreDrawnAtTheirSize) {
     TextButton wholeMedium(text, kitFont(12, QFont::Medium));
     EXPECT_NEAR(inkedWidth(half) / inkedWidth(wholeMedium), 12.5 / 12, 0.015);
     EXPECT_GE(half.sizeHint().width(), inkedWidth(half));
+    FineLabel label(text, kitFont(12.5, QFont::Medium));
+    EXPECT_NEAR(inkedWidth(label) / inkedWidth(wholeMedium), 12.5 / 12, 0.015);
     Hint hint(text);
     EXPECT_NEAR(inkedWidth(hint) / twelve, 11.5 / 12, 0.015);
 }
