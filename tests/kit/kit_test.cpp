@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -169,17 +171,30 @@ double inkedWidth(QWidget& widget) {
 
 TEST(KitFontTest, HalfSizesAreDrawnAtTheirSize) {
     const QString text = QStringLiteral("Halvea kopiert die Bilder dieses Ordners einmalig.");
-    TextButton whole(text, kitFont(12, QFont::Normal));
-    const double twelve = inkedWidth(whole);
-    ASSERT_GT(twelve, 100);
-    TextButton half(text, kitFont(12.5, QFont::Medium));
-    TextButton wholeMedium(text, kitFont(12, QFont::Medium));
-    EXPECT_NEAR(inkedWidth(half) / inkedWidth(wholeMedium), 12.5 / 12, 0.015);
-    EXPECT_GE(half.sizeHint().width(), inkedWidth(half));
-    FineLabel label(text, kitFont(12.5, QFont::Medium));
-    EXPECT_NEAR(inkedWidth(label) / inkedWidth(wholeMedium), 12.5 / 12, 0.015);
-    Hint hint(text);
-    EXPECT_NEAR(inkedWidth(hint) / twelve, 11.5 / 12, 0.015);
+    const auto twelve = [&](QFont::Weight weight) {
+        TextButton whole(text, kitFont(12, weight));
+        return inkedWidth(whole);
+    };
+    const struct {
+        const char* what;
+        double size;
+        QFont::Weight weight;
+        std::function<std::unique_ptr<QWidget>()> make;
+        bool oneLine; // sized to its text
+    } cases[] = {
+        {"text button", 12.5, QFont::Medium,
+         [&] { return std::make_unique<TextButton>(text, kitFont(12.5, QFont::Medium)); }, true},
+        {"label", 12.5, QFont::Medium,
+         [&] { return std::make_unique<FineLabel>(text, kitFont(12.5, QFont::Medium)); }, true},
+        {"hint", 11.5, QFont::Normal, [&] { return std::make_unique<Hint>(text); }, false},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<QWidget> widget = c.make();
+        const double drawn = inkedWidth(*widget);
+        EXPECT_NEAR(drawn / twelve(c.weight), c.size / 12, 0.015) << c.what;
+        if (c.oneLine)
+            EXPECT_GE(widget->sizeHint().width(), drawn) << c.what;
+    }
 }
 
 TEST(HintTest, ALongHintWrapsInsideItsContainer) {
