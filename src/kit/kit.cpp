@@ -8,14 +8,19 @@
 #include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextDocument>
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -27,11 +32,56 @@ constexpr double restFill = 0.001;
 
 } // namespace
 
+namespace {
+
+double logicalDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+} // namespace
+
 QFont kitFont(double pixelSize, QFont::Weight weight) {
     QFont font;
-    font.setPixelSize(int(std::lround(pixelSize)));
+    if (pixelSize == std::floor(pixelSize))
+        font.setPixelSize(int(pixelSize));
+    else
+        font.setPointSizeF(pixelSize * 72.0 / logicalDpi());
     font.setWeight(weight);
     return font;
+}
+
+FineFont fineFont(const QFont& asked) {
+    const double pixels =
+        asked.pixelSize() > 0 ? asked.pixelSize() : asked.pointSizeF() * logicalDpi() / 72.0;
+    if (std::abs(pixels - std::round(pixels)) < 0.01)
+        return {asked, 1};
+    QFont doubled = asked;
+    doubled.setPixelSize(int(std::lround(pixels * 2)));
+    return {doubled, 0.5};
+}
+
+void dressMenu(QMenu* menu, const QPalette& panel) {
+    // Every role set anew: a palette a screen inherits marks none of its roles as its own, and
+    // a window resolves unmarked roles against the system's.
+    QPalette colours;
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto which = QPalette::ColorRole(role);
+            if (which == QPalette::NoRole)
+                continue;
+            colours.setBrush(group, which, panel.brush(group, which));
+        }
+    }
+    colours.setColor(QPalette::Disabled, QPalette::Text, panel.color(QPalette::PlaceholderText));
+    colours.setColor(QPalette::Disabled, QPalette::WindowText,
+                     panel.color(QPalette::PlaceholderText));
+    // Styles that etch disabled text draw it again in the light colour, a ghost on a dark menu.
+    colours.setColor(QPalette::Disabled, QPalette::Light, panel.color(QPalette::Window));
+    menu->setPalette(colours);
+    for (QMenu* sub : menu->findChildren<QMenu*>())
+        sub->setPalette(colours);
 }
 
 void secondaryStyle(QWidget* widget) {
@@ -199,6 +249,34 @@ TitleLine::TitleLine(const QString& title, QWidget* parent) : QLabel(title, pare
     setTextFormat(Qt::PlainText);
 }
 
+// ---- FineLabel ---------------------------------------------------------------------------
+
+FineLabel::FineLabel(const QString& text, const QFont& font, QWidget* parent)
+    : QLabel(text, parent) {
+    setFont(font);
+    setTextFormat(Qt::PlainText);
+}
+
+QSize FineLabel::sizeHint() const {
+    const FineFont fine = fineFont(font());
+    const QFontMetricsF metrics(fine.font);
+    const QMargins margins = contentsMargins();
+    return QSize(int(std::ceil(metrics.horizontalAdvance(text()) * fine.scale)) + margins.left() +
+                     margins.right(),
+                 int(std::ceil(metrics.height() * fine.scale)) + margins.top() + margins.bottom());
+}
+
+void FineLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const FineFont fine = fineFont(font());
+    painter.setFont(fine.font);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRectF inside(contentsRect());
+    painter.scale(fine.scale, fine.scale);
+    painter.drawText(QRectF(inside.topLeft() / fine.scale, inside.size() / fine.scale),
+                     int(alignment()) | Qt::TextSingleLine, text());
+}
+
 // ---- Hint -----------------------------------------------------------------------------
 
 Hint::Hint(const QString& text, QWidget* parent) : QLabel(parent), hint_(text) {
@@ -226,13 +304,59 @@ void Hint::compose() {
         return;
     composing_ = true;
     // 1.8 pixels between lines, given as a share of the font's own line height.
-    const double line = QFontMetricsF(font()).lineSpacing();
+    const FineFont fine = fineFont(font());
+    const double line = QFontMetricsF(fine.font).lineSpacing() * fine.scale;
     const double height = 100.0 * (line + 1.8) / line;
     const QColor colour = Ink::secondary(Ink::isDark(palette()));
     setText(QStringLiteral("<div style=\"line-height:%1%; color:%2\">%3</div>")
                 .arg(qRound(height))
                 .arg(colour.name(QColor::HexArgb), hint_.toHtmlEscaped()));
     composing_ = false;
+}
+
+namespace {
+
+// The hint's text laid out in the fine font, `width` wide once scaled.
+std::unique_ptr<QTextDocument> fineDocument(const QLabel& label, const FineFont& fine,
+                                            double width) {
+    auto document = std::make_unique<QTextDocument>();
+    document->setDocumentMargin(0);
+    document->setDefaultFont(fine.font);
+    document->setHtml(label.text());
+    document->setTextWidth(width / fine.scale);
+    return document;
+}
+
+} // namespace
+
+int Hint::heightForWidth(int width) const {
+    const FineFont fine = fineFont(font());
+    if (fine.scale == 1)
+        return QLabel::heightForWidth(width);
+    const QMargins margins = contentsMargins();
+    const double room = width - margins.left() - margins.right();
+    const double height = fineDocument(*this, fine, room)->size().height() * fine.scale;
+    return int(std::ceil(height)) + margins.top() + margins.bottom();
+}
+
+QSize Hint::sizeHint() const {
+    const QSize laid = QLabel::sizeHint();
+    if (fineFont(font()).scale == 1)
+        return laid;
+    return QSize(laid.width(), heightForWidth(laid.width()));
+}
+
+void Hint::paintEvent(QPaintEvent* event) {
+    const FineFont fine = fineFont(font());
+    if (fine.scale == 1) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const QRect inside = contentsRect();
+    painter.translate(inside.topLeft());
+    painter.scale(fine.scale, fine.scale);
+    fineDocument(*this, fine, inside.width())->drawContents(&painter);
 }
 
 // ---- SelectionMark ----------------------------------------------------------------------
@@ -263,7 +387,7 @@ void paintMark(QPainter& painter, QPointF at, double pixelRatio) {
 void SelectionMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintMark(painter, QPointF(0, 0), devicePixelRatioF());
+    paintMark(painter, QPointF(0, 0), Symbols::ratio(painter));
 }
 
 void SelectionMark::paint(QPainter& painter, QPointF at, double pixelRatio) {
@@ -292,8 +416,10 @@ TextButton::TextButton(const QString& text, const QFont& font, QWidget* parent)
 }
 
 QSize TextButton::sizeHint() const {
-    const QFontMetrics metrics(font());
-    return QSize(metrics.horizontalAdvance(text()) + 2, metrics.height() + 4);
+    const FineFont fine = fineFont(font());
+    const QFontMetricsF metrics(fine.font);
+    return QSize(int(std::ceil(metrics.horizontalAdvance(text()) * fine.scale)) + 2,
+                 int(std::ceil(metrics.height() * fine.scale)) + 4);
 }
 
 void TextButton::paintEvent(QPaintEvent*) {
@@ -304,8 +430,11 @@ void TextButton::paintEvent(QPaintEvent*) {
     else if (isDown())
         colour = Ink::faded(colour, 0.65);
     painter.setPen(colour);
-    painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    const FineFont fine = fineFont(font());
+    painter.setFont(fine.font);
+    painter.scale(fine.scale, fine.scale);
+    painter.drawText(QRectF(0, 0, width() / fine.scale, height() / fine.scale),
+                     Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
 // ---- AccessibleDetails --------------------------------------------------------------------

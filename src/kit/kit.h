@@ -11,6 +11,7 @@
 class QGraphicsOpacityEffect;
 class QPainter;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QVariantAnimation;
 class SymbolView;
@@ -100,6 +101,19 @@ public:
     explicit TitleLine(const QString& title, QWidget* parent = nullptr);
 };
 
+// One line of plain text that draws the kit's half sizes exactly (a QLabel draws them a half
+// pixel larger).
+class FineLabel : public QLabel {
+    Q_OBJECT
+public:
+    FineLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // An explanatory caption in the secondary colour; it wraps inside its container and never
 // widens it.
 class Hint : public QLabel {
@@ -109,8 +123,12 @@ public:
     void setHint(const QString& text);
     const QString& hint() const { return hint_; }
 
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void compose();
@@ -167,8 +185,22 @@ public:
 void fieldBox(QLineEdit* field);
 void fieldBox(QPlainTextEdit* field);
 
+// Gives a menu and every submenu in it the colours of the panel that opens it: menus are
+// windows of their own and inherit no palette. Disabled items show in the secondary colour.
+void dressMenu(QMenu* menu, const QPalette& panel);
+
 // Draws the widget's text in the secondary colour (the palette's placeholder colour).
 void secondaryStyle(QWidget* widget);
 
-// A font of the desktop's family at a pixel size and weight.
+// A font of the desktop's family at a pixel size and weight. Qt loads fonts at whole pixel
+// sizes only: a half size is kept in the font's point size, and the kit's own texts (Hint,
+// TextButton) draw it exactly through fineFont().
 QFont kitFont(double pixelSize, QFont::Weight weight);
+
+// A font whose pixel size the engine keeps, and the scale to draw it at: for a half size,
+// twice the size at half scale.
+struct FineFont {
+    QFont font;
+    double scale = 1;
+};
+FineFont fineFont(const QFont& asked);

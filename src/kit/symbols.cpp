@@ -1,11 +1,15 @@
 #include "kit/symbols.h"
 
+#include <QCache>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMutex>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -23,6 +27,15 @@ bool Symbols::has(const QString& name) {
 QImage Symbols::image(const QString& name, double side, const QColor& colour, double pixelRatio) {
     if (!has(name))
         return QImage();
+    // Parsing and drawing the SVG costs far more than a paint may: hover animations repaint
+    // every frame. Each drawing is kept, keyed by everything that changes its pixels.
+    static QMutex guard;
+    static QCache<QString, QImage> drawings(8 << 20);
+    const QString key = name + u'|' + QString::number(side) + u'|' +
+                        QString::number(colour.rgba64(), 16) + u'|' + QString::number(pixelRatio);
+    const QMutexLocker lock(&guard);
+    if (const QImage* kept = drawings.object(key))
+        return *kept;
     QSvgRenderer renderer(resource(name));
     if (!renderer.isValid())
         return QImage();
@@ -37,7 +50,15 @@ QImage Symbols::image(const QString& name, double side, const QColor& colour, do
     painter.fillRect(drawn.rect(), colour);
     painter.end();
     drawn.setDevicePixelRatio(pixelRatio);
+    drawings.insert(key, new QImage(drawn), int(std::min<qsizetype>(drawn.sizeInBytes(), INT_MAX)));
     return drawn;
+}
+
+double Symbols::ratio(const QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device =
+        engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
+    return device ? device->devicePixelRatioF() : 1.0;
 }
 
 QIcon Symbols::icon(const QString& name, const QColor& colour) {
@@ -73,10 +94,10 @@ QSize SymbolView::sizeHint() const {
 
 void SymbolView::paintEvent(QPaintEvent*) {
     const QColor colour = colour_.isValid() ? colour_ : palette().color(foregroundRole());
-    const QImage drawn = Symbols::image(name_, size_, colour, devicePixelRatioF());
+    QPainter painter(this);
+    const QImage drawn = Symbols::image(name_, size_, colour, Symbols::ratio(painter));
     if (drawn.isNull())
         return;
-    QPainter painter(this);
     const QSizeF shown = drawn.deviceIndependentSize();
     painter.drawImage(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2),
                       drawn);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 // The system symbols of the screens, drawn from the Bootstrap icons compiled into the
 // application (the table is symbols.txt beside this file).
 namespace Symbols {
@@ -14,6 +16,9 @@ bool has(const QString& name);
 // The symbol filling a square of `side` device-independent pixels, in one colour, at the
 // given device pixel ratio. A null image for a name that is not in the table.
 QImage image(const QString& name, double side, const QColor& colour, double pixelRatio = 1.0);
+// The pixel ratio of what the painter draws on. A widget rendered into an image of another
+// ratio than its screen's paints at the image's.
+double ratio(const QPainter& painter);
 // The symbol as the icon of a menu item, in one colour, at the screen's pixel ratio.
 QIcon icon(const QString& name, const QColor& colour);
 } // namespace Symbols

@@ -37,7 +37,7 @@ QImage Thumb::image(Studio& studio, const std::optional<QString>& id, bool large
 void Thumb::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     draw(painter, QRectF(rect()), studio_ ? image(*studio_, id_, large_) : QImage(), radius_,
-         Ink::isDark(palette()), devicePixelRatioF());
+         Ink::isDark(palette()), Symbols::ratio(painter));
 }
 
 void Thumb::draw(QPainter& painter, const QRectF& frame, const QImage& picture, double radius,

@@ -32,6 +32,9 @@ constexpr int gap = 8;
 constexpr int columns = 3;
 constexpr int mostRows = 4;
 constexpr double cardRadius = 9;
+// The scroll bar of the item view stands in the screen's right padding, so that the cards keep
+// their width beside it.
+constexpr int scrollGutter = 9;
 
 QString cardLabel(const BoardCard& card) {
     return card.name ? *card.name : QStringLiteral("Alle Sammlungen");
@@ -164,8 +167,7 @@ QWidget* footerLabel(const QString& text, const QString& icon) {
     auto* symbol = new SymbolView(icon, 12.5);
     symbol->setFixedSize(14, 14);
     row->addWidget(symbol, 0, Qt::AlignVCenter);
-    auto* words = new QLabel(text);
-    words->setFont(kitFont(12.5, QFont::Medium));
+    auto* words = new FineLabel(text, kitFont(12.5, QFont::Medium));
     row->addWidget(words, 0, Qt::AlignVCenter);
     label->setFixedHeight(32);
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -208,7 +210,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         paintCard(painter, QRectF(rect()), card_, hover_, studio_, Ink::isDark(palette()),
-                  devicePixelRatioF());
+                  Symbols::ratio(painter));
     }
     void enterEvent(QEnterEvent* event) override {
         hover_ = true;
@@ -296,7 +298,7 @@ public:
         const int rowWidth = view ? view->viewport()->width() : option.rect.width() * columns;
         const QRectF box = cardRect(option.rect, index.column(), rowWidth);
         paintCard(*painter, box, *card, option.state & QStyle::State_MouseOver, studio_,
-                  Ink::isDark(option.palette), view ? view->devicePixelRatioF() : 1.0);
+                  Ink::isDark(option.palette), Symbols::ratio(*painter));
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
@@ -329,14 +331,15 @@ private:
         if (handle == handle_)
             return;
         handle_ = handle;
-        setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 9px;"
+        setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: %2px;"
                                      " margin: 0; }"
                                      "QScrollBar::handle:vertical { background: %1;"
                                      " border-radius: 3px; min-height: 24px; margin-left: 3px; }"
                                      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
                                      "QScrollBar::add-page, QScrollBar::sub-page"
                                      " { background: transparent; }")
-                          .arg(handle.name(QColor::HexArgb)));
+                          .arg(handle.name(QColor::HexArgb))
+                          .arg(scrollGutter));
     }
 
     QColor handle_;
@@ -479,6 +482,10 @@ void CollectionBoard::rebuild() {
         column->addWidget(buildGrid());
         column->addWidget(buildFooter());
     }
+    const int scrolls = view_ ? scrollGutter : 0;
+    column_->setContentsMargins(12, 0, 12 - scrolls, 0);
+    if (QLayout* footer = count_ ? count_->parentWidget()->layout() : nullptr)
+        footer->setContentsMargins(4, 0, 4 + scrolls, 0);
     column_->addWidget(body_);
     body_->show();
 }
@@ -532,7 +539,8 @@ QWidget* CollectionBoard::buildGrid() {
         view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view_->setVerticalScrollBar(new SlimScrollBar(view_));
-        view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // From twelve names on there are always more than four rows.
+        view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         view_->setMouseTracking(true);
         view_->viewport()->setAttribute(Qt::WA_Hover);
         view_->viewport()->setAutoFillBackground(false);
@@ -611,7 +619,7 @@ void CollectionBoard::pick(qsizetype cell) {
 std::unique_ptr<QMenu> CollectionBoard::cardMenu(qsizetype cell) {
     // Owned by the caller alone: a menu may stay open past the screen.
     auto menu = std::make_unique<QMenu>();
-    menu->setPalette(palette());
+    dressMenu(menu.get(), palette());
     if (!studio_ || cell < 0 || cell >= cards_.size())
         return menu;
     const std::optional<QString> name = cards_[cell].name;
@@ -629,7 +637,7 @@ std::unique_ptr<QMenu> CollectionBoard::cardMenu(qsizetype cell) {
 std::unique_ptr<QMenu> CollectionBoard::countMenu() {
     // Owned by the caller alone: a menu may stay open past the screen.
     auto menu = std::make_unique<QMenu>();
-    menu->setPalette(palette());
+    dressMenu(menu.get(), palette());
     if (!studio_)
         return menu;
     const bool limited = studio_->state.preferences.untilMonth.has_value();

@@ -22,6 +22,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -135,7 +136,7 @@ protected:
         QPainter painter(this);
         paintCapsule(painter, QRectF(rect()), QColor(0, 0, 0, 194));
         const QImage check =
-            Symbols::image(QStringLiteral("checkmark"), 13, Qt::white, devicePixelRatioF());
+            Symbols::image(QStringLiteral("checkmark"), 13, Qt::white, Symbols::ratio(painter));
         painter.drawImage(QPointF(13, (height() - 13) / 2.0), check);
         painter.setPen(Qt::white);
         painter.setFont(font_);
@@ -146,54 +147,55 @@ private:
     QFont font_;
 };
 
-// The collection and the place of the shown picture, bottom left on the card.
-class InfoLine final : public QWidget {
-public:
-    explicit InfoLine(QWidget* parent) : QWidget(parent), font_(kitFont(12, QFont::Medium)) {
-        setObjectName(QStringLiteral("player.info"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-    void setInfo(const Studio::PictureInfo& info) {
-        info_ = info;
-        setAccessibleName(info.group + QStringLiteral(", Bild ") + QString::number(info.position) +
-                          QStringLiteral(" von ") + QString::number(info.total));
-        updateGeometry();
-        update();
-    }
-
-    QString suffix() const {
-        return QStringLiteral(" · ") + QString::number(info_.position) + u'/' +
-               QString::number(info_.total);
-    }
-    // The line within at most `room` wide.
-    QSize sizeFor(int room) const {
-        const QFontMetrics metrics(font_);
-        const int text = std::min(metrics.horizontalAdvance(info_.group + suffix()), room - 20);
-        return QSize(text + 20, metrics.height() + 12);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintCapsule(painter, QRectF(rect()), QColor(0, 0, 0, 163));
-        const QFontMetrics metrics(font_);
-        const QString tail = suffix();
-        const int tailWidth = metrics.horizontalAdvance(tail);
-        const QString name =
-            metrics.elidedText(info_.group, Qt::ElideRight, width() - 20 - tailWidth);
-        painter.setPen(Qt::white);
-        painter.setFont(font_);
-        painter.drawText(QRectF(10, 0, width() - 20, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         name + tail);
-    }
-
-private:
-    QFont font_;
-    Studio::PictureInfo info_;
-};
-
 } // namespace
+
+// ---- info line ----------------------------------------------------------------------------
+
+InfoLine::InfoLine(QWidget* parent) : QWidget(parent), font_(kitFont(12, QFont::Medium)) {
+    setObjectName(QStringLiteral("player.info"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void InfoLine::setInfo(const Studio::PictureInfo& info) {
+    info_ = info;
+    setAccessibleName(info.group + QStringLiteral(", Bild ") + QString::number(info.position) +
+                      QStringLiteral(" von ") + QString::number(info.total));
+    update();
+}
+
+QString InfoLine::suffix() const {
+    return QStringLiteral(" · ") + QString::number(info_.position) + u'/' +
+           QString::number(info_.total);
+}
+
+QSize InfoLine::sizeFor(int room) const {
+    // Measured in fractions and rounded up once: rounding the whole line and its parts apart
+    // left the name a pixel short of its own width, and it was cut.
+    const QFontMetricsF metrics(font_);
+    const double line =
+        metrics.horizontalAdvance(info_.group) + metrics.horizontalAdvance(suffix());
+    const int text = std::min(int(std::ceil(line)), room - 2 * padding);
+    return QSize(text + 2 * padding, int(std::ceil(metrics.height())) + 12);
+}
+
+QString InfoLine::text() const {
+    const QFontMetricsF metrics(font_);
+    const QString tail = suffix();
+    const double room = width() - 2 * padding - metrics.horizontalAdvance(tail);
+    // The count has a fixed size; only the name gives way.
+    if (metrics.horizontalAdvance(info_.group) <= room)
+        return info_.group + tail;
+    return metrics.elidedText(info_.group, Qt::ElideRight, room) + tail;
+}
+
+void InfoLine::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintCapsule(painter, QRectF(rect()), QColor(0, 0, 0, 163));
+    painter.setPen(Qt::white);
+    painter.setFont(font_);
+    painter.drawText(QRectF(padding, 0, width() - 2 * padding, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, text());
+}
 
 // The card of the shown picture.
 class Artwork final : public QWidget {
@@ -502,7 +504,7 @@ std::unique_ptr<QMenu> Home::contextMenu() {
     // Owned by the caller alone: a menu may stay open past the screen.
     auto menu = std::make_unique<QMenu>();
     menu->setObjectName(QStringLiteral("player.menu"));
-    menu->setPalette(palette());
+    dressMenu(menu.get(), palette());
     menu->setToolTipsVisible(true);
     if (!studio_ || !studio_->busy.isEmpty())
         return menu;
@@ -561,5 +563,6 @@ std::unique_ptr<QMenu> Home::contextMenu() {
     QAction* remove =
         item(QStringLiteral("Bild löschen"), [id = picture.id](Studio& s) { s.removePicture(id); });
     remove->setShortcut(QKeySequence(Qt::Key_Delete));
+    dressMenu(m, palette());
     return menu;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/studio.h"
 #include "screens/shell_actions.h"
 
 #include <QPointer>
@@ -13,6 +14,28 @@ class QStackedLayout;
 class Studio;
 class TextButton;
 class Welcome;
+
+// The collection and the place of the shown picture, bottom left on the card.
+class InfoLine final : public QWidget {
+    Q_OBJECT
+public:
+    explicit InfoLine(QWidget* parent = nullptr);
+    void setInfo(const Studio::PictureInfo& info);
+    // The line within at most `room` wide.
+    QSize sizeFor(int room) const;
+    // The text drawn at the present width.
+    QString text() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static constexpr int padding = 10;
+    QString suffix() const;
+
+    QFont font_;
+    Studio::PictureInfo info_;
+};
 
 // The player of the home screen: the card of the shown picture with its tap zones, info line,
 // busy veil, badge and context menu; the greeting of a new library; or the ways out of a

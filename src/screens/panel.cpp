@@ -34,7 +34,7 @@ protected:
         QColor colour = palette().color(QPalette::WindowText);
         if (isDown())
             colour = Ink::faded(colour, 0.65);
-        const QImage drawn = Symbols::image(icon_, size_, colour, devicePixelRatioF());
+        const QImage drawn = Symbols::image(icon_, size_, colour, Symbols::ratio(painter));
         const QSizeF side = drawn.deviceIndependentSize();
         painter.drawImage(QPointF((width() - side.width()) / 2, (height() - side.height()) / 2),
                           drawn);

@@ -28,8 +28,8 @@ Welcome::Welcome(Studio& studio, QWidget* parent) : QWidget(parent), studio_(&st
     column->addSpacing(5);
 
     auto* how =
-        new QLabel(Wording::forLinux(QStringLiteral("Kopiere dein erstes Bild mit ⌃⇧⌘4.")), this);
-    how->setFont(kitFont(12.5, QFont::Normal));
+        new FineLabel(Wording::forLinux(QStringLiteral("Kopiere dein erstes Bild mit ⌃⇧⌘4.")),
+                      kitFont(12.5, QFont::Normal), this);
     secondaryStyle(how);
     column->addWidget(how, 0, Qt::AlignHCenter);
     column->addSpacing(16);

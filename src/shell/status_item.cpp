@@ -1,5 +1,6 @@
 #include "shell/status_item.h"
 
+#include "kit/ink.h"
 #include "kit/symbols.h"
 
 #include <QApplication>
@@ -11,32 +12,39 @@
 #include <QSystemTrayIcon>
 #include <QWindow>
 
+#include <cmath>
+
 namespace {
 
 const QString productName = QStringLiteral("Halvea");
 
-// The idle image: the last letter of the product's name in heavy 18-pixel type, centred in a
-// 19 × 18 image, scaled to the size asked for.
-QPixmap letter(int side, const QColor& colour) {
-    QPixmap drawn(side, side);
+// The idle image is the last letter of the product's name in heavy 18-pixel type, centred in a
+// 19 × 18 box; the other images are symbols. Either fills a square of `side` pixels less
+// `inset` on every edge.
+QImage glyph(const QString& symbol, int side, const QColor& colour, double inset) {
+    QImage drawn(side, side, QImage::Format_ARGB32_Premultiplied);
     drawn.fill(Qt::transparent);
     QPainter painter(&drawn);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const double scale = side / 19.0;
-    painter.translate(0, (side - 18 * scale) / 2);
-    painter.scale(scale, scale);
-    QFont font;
-    font.setPixelSize(18);
-    font.setWeight(QFont::Black);
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(QRectF(0, 0, 19, 18), Qt::AlignCenter, productName.right(1));
+    const double room = side - 2 * inset;
+    if (symbol.isEmpty()) {
+        const double scale = room / 19.0;
+        painter.translate(inset, inset + (room - 18 * scale) / 2);
+        painter.scale(scale, scale);
+        QFont font;
+        font.setPixelSize(18);
+        font.setWeight(QFont::Black);
+        painter.setFont(font);
+        painter.setPen(colour);
+        painter.drawText(QRectF(0, 0, 19, 18), Qt::AlignCenter, productName.right(1));
+    } else {
+        // The symbols keep a little margin, as the letter does.
+        const double inner = room * 0.84;
+        painter.drawImage(QRectF((side - inner) / 2, (side - inner) / 2, inner, inner),
+                          Symbols::image(symbol, inner, colour));
+    }
     return drawn;
-}
-
-QColor trayColour() {
-    return QGuiApplication::palette().color(QPalette::WindowText);
 }
 
 // The small window that plays the status item.
@@ -96,20 +104,33 @@ StatusLook StatusLook::of(const QString& busy, const QString& problem, bool tria
 
 QIcon StatusLook::icon(const QString& symbol, const QColor& colour) {
     QIcon made;
+    for (const int side : {16, 22, 24, 32})
+        made.addPixmap(QPixmap::fromImage(glyph(symbol, side, colour, 0)));
+    made.setIsMask(true);
+    return made;
+}
+
+QIcon StatusLook::trayIcon(const QString& symbol) {
+    // Few trays on Linux honour the mask flag: most show the pixels as they are, on panels of
+    // any colour. A light glyph in a dark halo reads on both; a tray that does honour the flag
+    // sees a slightly bolder glyph.
+    QIcon made;
     for (const int side : {16, 22, 24, 32}) {
-        if (symbol.isEmpty()) {
-            made.addPixmap(letter(side, colour));
-        } else {
-            // The symbols keep a little margin, as the letter does.
-            QPixmap drawn(side, side);
-            drawn.fill(Qt::transparent);
-            QPainter painter(&drawn);
-            const double inner = side * 0.84;
-            painter.drawImage(QRectF((side - inner) / 2, (side - inner) / 2, inner, inner),
-                              Symbols::image(symbol, inner, colour));
-            painter.end();
-            made.addPixmap(drawn);
+        const double halo = std::max(1.0, side / 16.0);
+        const QImage light = glyph(symbol, side, Ink::cream(), halo);
+        const QImage dark = glyph(symbol, side, Ink::dark(), halo);
+        QImage drawn(side, side, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        painter.setOpacity(0.85);
+        for (int step = 0; step < 16; ++step) {
+            const double angle = step * M_PI / 8;
+            painter.drawImage(QPointF(halo * std::cos(angle), halo * std::sin(angle)), dark);
         }
+        painter.setOpacity(1);
+        painter.drawImage(QPointF(0, 0), light);
+        painter.end();
+        made.addPixmap(QPixmap::fromImage(drawn));
     }
     made.setIsMask(true);
     return made;
@@ -139,7 +160,7 @@ void TrayItem::show() {
 
 void TrayItem::setLook(const StatusLook& look) {
     look_ = look;
-    tray_->setIcon(StatusLook::icon(look.symbol, trayColour()));
+    tray_->setIcon(StatusLook::trayIcon(look.symbol));
     tray_->setToolTip(look.tooltip);
 }
 

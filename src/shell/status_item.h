@@ -21,6 +21,8 @@ struct StatusLook {
     static StatusLook of(const QString& busy, const QString& problem, bool trial);
     // The image in one colour, marked as a mask, at 16, 22, 24 and 32 pixels.
     static QIcon icon(const QString& symbol, const QColor& colour);
+    // The tray's image, which reads on light and dark panels alike.
+    static QIcon trayIcon(const QString& symbol);
 
     bool operator==(const StatusLook&) const = default;
 };

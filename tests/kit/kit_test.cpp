@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -110,6 +112,89 @@ TEST(SymbolsTest, EverySymbolOfTheTableDraws) {
         EXPECT_TRUE(Symbols::has(QString::fromLatin1(used))) << used;
     EXPECT_FALSE(Symbols::has(QStringLiteral("no.such.symbol")));
     EXPECT_TRUE(Symbols::image(QStringLiteral("no.such.symbol"), 16, Qt::black).isNull());
+}
+
+TEST(SymbolsTest, EachDrawingIsMadeOnceAndKept) {
+    const QString name = QStringLiteral("sparkles");
+    const QImage first = Symbols::image(name, 15, Ink::bern(), 2);
+    EXPECT_EQ(Symbols::image(name, 15, Ink::bern(), 2).cacheKey(), first.cacheKey());
+    // Each of size, colour and pixel ratio makes a drawing of its own.
+    const struct {
+        const char* change;
+        QImage drawn;
+    } others[] = {
+        {"size", Symbols::image(name, 13, Ink::bern(), 2)},
+        {"colour", Symbols::image(name, 15, Ink::dark(), 2)},
+        {"ratio", Symbols::image(name, 15, Ink::bern(), 1)},
+        {"name", Symbols::image(QStringLiteral("shuffle"), 15, Ink::bern(), 2)},
+    };
+    for (const auto& other : others) {
+        EXPECT_NE(other.drawn.cacheKey(), first.cacheKey()) << other.change;
+        EXPECT_NE(other.drawn, first) << other.change;
+    }
+    EXPECT_EQ(Symbols::image(name, 15, Ink::dark(), 2).pixelColor(15, 15).rgb(), Ink::dark().rgb());
+    EXPECT_EQ(Symbols::image(name, 15, Ink::bern(), 1).size(), QSize(15, 15));
+}
+
+TEST(SymbolsTest, AViewDrawsAtThePixelRatioOfWhatItIsRenderedInto) {
+    SymbolView view(QStringLiteral("sparkles"), 16);
+    view.setColour(Ink::bern());
+    view.resize(16, 16);
+    for (const double ratio : {1.0, 2.0, 3.0}) {
+        QImage image(QSize(16, 16) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        view.render(&image, {}, {}, QWidget::DrawChildren);
+        // Drawn straight at the ratio, not drawn at another and scaled.
+        EXPECT_EQ(image, Symbols::image(QStringLiteral("sparkles"), 16, Ink::bern(), ratio))
+            << ratio;
+    }
+}
+
+// How wide the widget's drawn text is, in device-independent pixels.
+double inkedWidth(QWidget& widget) {
+    widget.setPalette(Ink::palette(false));
+    widget.resize(widget.sizeHint().expandedTo(QSize(400, 20)));
+    QImage image(widget.size() * 4, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(4);
+    image.fill(Qt::transparent);
+    widget.render(&image, {}, {}, QWidget::DrawChildren);
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 64) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < left ? 0 : (right - left + 1) / 4.0;
+}
+
+TEST(KitFontTest, HalfSizesAreDrawnAtTheirSize) {
+    const QString text = QStringLiteral("Halvea kopiert die Bilder dieses Ordners einmalig.");
+    const auto twelve = [&](QFont::Weight weight) {
+        TextButton whole(text, kitFont(12, weight));
+        return inkedWidth(whole);
+    };
+    const struct {
+        const char* what;
+        double size;
+        QFont::Weight weight;
+        std::function<std::unique_ptr<QWidget>()> make;
+        bool oneLine; // sized to its text
+    } cases[] = {
+        {"text button", 12.5, QFont::Medium,
+         [&] { return std::make_unique<TextButton>(text, kitFont(12.5, QFont::Medium)); }, true},
+        {"label", 12.5, QFont::Medium,
+         [&] { return std::make_unique<FineLabel>(text, kitFont(12.5, QFont::Medium)); }, true},
+        {"hint", 11.5, QFont::Normal, [&] { return std::make_unique<Hint>(text); }, false},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<QWidget> widget = c.make();
+        const double drawn = inkedWidth(*widget);
+        EXPECT_NEAR(drawn / twelve(c.weight), c.size / 12, 0.015) << c.what;
+        if (c.oneLine)
+            EXPECT_GE(widget->sizeHint().width(), drawn) << c.what;
+    }
 }
 
 TEST(HintTest, ALongHintWrapsInsideItsContainer) {

@@ -1,3 +1,4 @@
+#include "kit/ink.h"
 #include "screen_fixture.h"
 #include "screens/board.h"
 
@@ -161,6 +162,28 @@ TEST_F(BoardTest, FromTwelveNamesTheCardsScrollInAnItemViewFramedToFourRows) {
     EXPECT_EQ(model->flags(model->index(4, 1)), Qt::NoItemFlags);
     EXPECT_EQ(model->index(0, 0).data(Qt::AccessibleTextRole), QStringLiteral("Alle Sammlungen"));
     EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+    // The scroll bar stands in the right padding: the cards keep 112 of the 352 between the
+    // paddings, and the bar stays inside the panel.
+    EXPECT_EQ(view->viewport()->width(), 352);
+    EXPECT_EQ(view->viewport()->mapTo(shown(), QPoint(0, 0)).x(), 12);
+    const QScrollBar* bar = view->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GE(bar->mapTo(shown(), QPoint(0, 0)).x(), 12 + 352);
+    EXPECT_LE(bar->mapTo(shown(), QPoint(bar->width(), 0)).x(), shown()->width());
+
+    // Every card tells assistive technology its name; the clear cells tell nothing.
+    QAccessibleTableInterface* table =
+        QAccessible::queryAccessibleInterface(view)->tableInterface();
+    ASSERT_TRUE(table);
+    for (int cell = 0; cell < 15; ++cell) {
+        QAccessibleInterface* shownCell = table->cellAt(cell / 3, cell % 3);
+        ASSERT_TRUE(shownCell) << cell;
+        const QString expected = cell == 0 ? QStringLiteral("Alle Sammlungen")
+                                 : cell < 13
+                                     ? QStringLiteral("S%1").arg(cell - 1, 2, 10, QChar(u'0'))
+                                     : QString();
+        EXPECT_EQ(shownCell->text(QAccessible::Name), expected) << cell;
+    }
 
     const auto clickCell = [&](int row, int column) {
         view->scrollTo(model->index(row, column));
@@ -220,6 +243,23 @@ TEST_F(BoardTest, TheFooterCountsLimitsMixesAndShuffles) {
     click(shuffle);
     EXPECT_EQ(s.route().kind, Route::Case::home);
     EXPECT_EQ(s.current().group, QStringLiteral("Berge"));
+}
+
+TEST_F(BoardTest, TheMenusWearThePanelsColours) {
+    Studio& s = board(collections({{QStringLiteral("Berge"), 2}}));
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        s.state.preferences.darkAppearance = dark;
+        Q_EMIT s.changed();
+        const QColor surface = dark ? Ink::dark() : Ink::ivory();
+        const std::unique_ptr<QMenu> menus[] = {shown()->cardMenu(1), shown()->countMenu()};
+        for (const std::unique_ptr<QMenu>& menu : menus) {
+            const QColor drawn = ground(*menu);
+            EXPECT_NEAR(drawn.red(), surface.red(), 12);
+            EXPECT_NEAR(drawn.green(), surface.green(), 12);
+            EXPECT_NEAR(drawn.blue(), surface.blue(), 12);
+        }
+    }
 }
 
 TEST_F(BoardTest, WhileBusyTheGridAndBothButtonsAreDisabled) {

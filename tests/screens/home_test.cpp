@@ -1,3 +1,4 @@
+#include "kit/ink.h"
 #include "kit/thumb.h"
 #include "screen_fixture.h"
 #include "screens/home.h"
@@ -234,6 +235,54 @@ TEST_F(HomeTest, TheInfoLineTheBadgeAndTheVeilFollowTheController) {
     for (const char* zone : {"history.previous", "player.apply", "history.next"})
         EXPECT_FALSE(button(QString::fromLatin1(zone))->isVisible()) << zone;
     EXPECT_EQ(texts(*menu()), QStringList());
+}
+
+TEST_F(HomeTest, TheInfoLineCutsOnlyANameThatDoesNotFit) {
+    Studio& s = open(library(8));
+    s.showsPictureInfo = true;
+    const QString tail = QStringLiteral(" · 1/8");
+    // Short names of many widths, so that a line a pixel short of its text shows.
+    for (const char* name : {"Neon", "Fotografie", "Sammlung K", "Wasserfälle", "Ölbilder",
+                             "Zürich", "Tiere im Wald", "Berge", "WWW", "ii", "Meer & Strand"}) {
+        const QString group = QString::fromUtf8(name);
+        for (Picture& p : s.state.pictures)
+            p.group = group;
+        Q_EMIT s.changed();
+        const auto* line = find<InfoLine>(QStringLiteral("player.info"));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->text(), group + tail) << name;
+    }
+    const QString longName =
+        QStringLiteral("Wanderungen im Hochgebirge zwischen Gletschern, Seen und Alpweiden");
+    for (Picture& p : s.state.pictures)
+        p.group = longName;
+    Q_EMIT s.changed();
+    const auto* line = find<InfoLine>(QStringLiteral("player.info"));
+    const QString text = line->text();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("… · 1/8"))) << text.toStdString();
+    EXPECT_TRUE(longName.startsWith(text.chopped(tail.size() + 1))) << text.toStdString();
+    EXPECT_LE(line->geometry().right() + 1, card()->width() - 10);
+}
+
+TEST_F(HomeTest, TheContextMenuAndItsSubmenuWearThePanelsColours) {
+    Studio& s = open(library(2));
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        s.state.preferences.darkAppearance = dark;
+        Q_EMIT s.changed();
+        const QColor surface = dark ? Ink::dark() : Ink::ivory();
+        const std::unique_ptr<QMenu> built = menu();
+        QMenu* keep = keepMenu(*built);
+        ASSERT_TRUE(keep);
+        for (QMenu* shown : {built.get(), keep}) {
+            const QColor drawn = ground(*shown);
+            EXPECT_NEAR(drawn.red(), surface.red(), 12) << shown->objectName().toStdString();
+            EXPECT_NEAR(drawn.green(), surface.green(), 12);
+            EXPECT_NEAR(drawn.blue(), surface.blue(), 12);
+            EXPECT_EQ(shown->palette().color(QPalette::Text), Ink::primary(dark));
+            EXPECT_EQ(shown->palette().color(QPalette::Window), surface);
+        }
+    }
 }
 
 TEST_F(HomeTest, TheContextMenuGathersEveryActionOnThePictureInOrder) {

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QHash>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <vector>
@@ -91,6 +93,21 @@ protected:
                 made << action->text();
         }
         return made;
+    }
+    // The colour that most of a menu is drawn in, as it shows on screen.
+    static QColor ground(QMenu& menu) {
+        menu.ensurePolished();
+        menu.resize(menu.sizeHint());
+        const QImage drawn = menu.grab().toImage();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                ++counts[drawn.pixel(x, y)];
+        QRgb most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(most))
+                most = it.key();
+        return QColor::fromRgba(most);
     }
     static QAction* item(const QMenu& menu, const QString& text) {
         for (QAction* action : menu.actions())

@@ -77,10 +77,11 @@ QWidget* kitSheet(Studio& studio) {
     disabled->setEnabled(false);
     grid->addWidget(disabled, 2, 0);
     auto* glyphs = new QWidget;
-    auto* row = new QHBoxLayout(glyphs);
-    row->setContentsMargins(0, 0, 0, 0);
-    for (const QString& name : QDir(QStringLiteral(":/symbols")).entryList())
-        row->addWidget(new Glyph(name.chopped(4), name.chopped(4)));
+    auto* rows = new QGridLayout(glyphs);
+    rows->setContentsMargins(0, 0, 0, 0);
+    const QStringList symbols = QDir(QStringLiteral(":/symbols")).entryList();
+    for (int i = 0; i < symbols.size(); ++i)
+        rows->addWidget(new Glyph(symbols[i].chopped(4), symbols[i].chopped(4)), i / 16, i % 16);
     grid->addWidget(glyphs, 3, 0, 1, 2);
     grid->addWidget(new Hint(QStringLiteral("Halvea kopiert die Bilder dieses Ordners einmalig. "
                                             "Unterordner bleiben unverändert.")),
@@ -249,7 +250,8 @@ int main(int argc, char** argv) {
         std::unique_ptr<QWidget> sheet(kitSheet(*studio));
         const QString file = QDir(out).filePath(dark ? QStringLiteral("kit-dark.png")
                                                      : QStringLiteral("kit-light.png"));
-        if (!draw(*sheet, QSize(1100, 420), dark, file)) {
+        // As large as its pieces want, so that none is cut off.
+        if (!draw(*sheet, sheet->sizeHint().expandedTo(QSize(panelWidth * 2, 0)), dark, file)) {
             err << "cannot write " << file << "\n";
             return 1;
         }
