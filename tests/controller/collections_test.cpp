@@ -119,10 +119,13 @@ TEST_F(CollectionsTest, TheMonthEndLimitReturnsToTheChoiceItStartedFrom) {
         const char* name;
         bool fromBoard;
         std::optional<TextSet> after;
+        // Switched on again later from the board, with another choice: the limit runs on.
+        bool setAgain = false;
     };
     const Case cases[] = {
         {"from the board", true, names({"Berge"})},
         {"from the settings", false, TextSet()},
+        {"from the settings, again from the board", false, TextSet(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,6 +142,10 @@ TEST_F(CollectionsTest, TheMonthEndLimitReturnsToTheChoiceItStartedFrom) {
         studio->limitSelection(true, clock->now());
         studio->pickCollection(QStringLiteral("Meer"));
         studio->pickCollection(QStringLiteral("Berge"));
+        if (c.setAgain) {
+            studio->chooseCategories(std::nullopt);
+            studio->limitSelection(true, clock->now());
+        }
         EXPECT_EQ(studio->state.preferences.untilMonth, QStringLiteral("2026-03"));
 
         // A clock set back keeps the limit; the first moment of April in Zurich ends it, though
@@ -208,15 +215,21 @@ TEST_F(CollectionsTest, AssigningOutOfTheChoiceMovesTheShownPictureAndHintsAtToo
                                      {QStringLiteral("b"), QStringLiteral("Berge")},
                                      {QStringLiteral("c"), QStringLiteral("Meer")}});
     stored.preferences.categories = names({"Berge"});
-    stored.preferences.daily = true;
-    studio = with(stored);
-    studio->chooseCategories(studio->state.pictures.first());
-    studio->customGroup = QStringLiteral("Meer");
+    // Only a running daily change waits for more pictures.
+    for (const bool daily : {false, true}) {
+        SCOPED_TRACE(daily ? "daily change on" : "daily change off");
+        QFile::remove(storePath());
+        stored.preferences.daily = daily;
+        studio = with(stored);
+        studio->chooseCategories(studio->state.pictures.first());
+        studio->customGroup = QStringLiteral("Meer");
 
-    studio->commitCategories();
-    EXPECT_EQ(studio->state.current, QStringLiteral("b"));
-    EXPECT_EQ(studio->message,
-              QStringLiteral("Zu wenige Bilder in dieser Auswahl. Der Wechsel wartet."));
+        studio->commitCategories();
+        EXPECT_EQ(studio->state.current, QStringLiteral("b"));
+        EXPECT_EQ(studio->message,
+                  daily ? QStringLiteral("Zu wenige Bilder in dieser Auswahl. Der Wechsel wartet.")
+                        : QString());
+    }
 
     studio->chooseCategories(studio->state.pictures[1]);
     studio->customGroup = QStringLiteral("Wüste");

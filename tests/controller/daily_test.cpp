@@ -3,6 +3,7 @@
 #include "model/daily_clock.h"
 #include "model/topic.h"
 #include "model/visual_hint.h"
+#include "services/pricing.h"
 
 #include <QFile>
 #include <QTimeZone>
@@ -61,6 +62,8 @@ struct Step {
     bool online = true;
     // Runs just before the check.
     std::function<void(Studio&)> before = nullptr;
+    // The problem shown right after this check.
+    std::optional<QString> problem = std::nullopt;
 };
 
 struct DayRow {
@@ -143,6 +146,14 @@ TEST_F(DailyTest, EachDayChangesOnceAtTheFirstCheckFromItsMinute) {
                  EXPECT_EQ(studio.state.current, made.id);
                  EXPECT_EQ(made.styleID, QStringLiteral("picture.a"));
                  EXPECT_EQ(studio.state.usedDirections, QList<QString>{QStringLiteral("a")});
+                 // Booked in the month of the check and settled from the reply's usage.
+                 const Preferences& prefs = studio.state.preferences;
+                 EXPECT_EQ(bookings(studio.state.charges),
+                           (QList<Booking>{{QStringLiteral("2026-03"),
+                                            *Pricing::usage(imageReply(ImageProvider::openAI),
+                                                            ImageProvider::openAI, false, false,
+                                                            prefs.googleModel()),
+                                            prefs.activeModel(), false}}));
              }},
         {.name = "AI day with Google",
          .setup = [](CollectionState& s) { aiMode(s, ImageProvider::google); },
@@ -229,8 +240,12 @@ TEST_F(DailyTest, EachDayChangesOnceAtTheFirstCheckFromItsMinute) {
          .message = ready},
         {.name = "alternating: a failed AI day is followed by another",
          .setup = [](CollectionState& s) { aiMode(s, ImageProvider::openAI, Rotation::mix); },
-         .steps =
-             {{at(0, 7, 0), false}, {at(1, 7, 0), true}, {at(2, 7, 0), true}, {at(3, 7, 0), true}},
+         .steps = {{at(0, 7, 0), false, true, nullptr,
+                    QStringLiteral(
+                        "OpenAI meldet einen Fehler (HTTP 500). Bitte später erneut versuchen.")},
+                   {at(1, 7, 0), true},
+                   {at(2, 7, 0), true},
+                   {at(3, 7, 0), true}},
          .replies = {Reply::with(500, "busy"), Reply::with(200, imageReply(ImageProvider::openAI))},
          .path = "/v1/images/edits",
          .requests = 3,
@@ -329,6 +344,9 @@ TEST_F(DailyTest, EachDayChangesOnceAtTheFirstCheckFromItsMinute) {
             check(*studio, step.at);
             EXPECT_EQ(studio->state.current != before, step.changes);
             EXPECT_EQ(studio->busy, busyBefore);
+            if (step.problem) {
+                EXPECT_EQ(studio->problem, *step.problem);
+            }
         }
 
         EXPECT_EQ(service.requests().size(), row.requests);

@@ -251,12 +251,14 @@ TEST_F(ImportTest, SummaryCountsSkippedFilesAndHintsAtHiddenOnes) {
 
         import();
         EXPECT_EQ(studio->message, c.text);
-        const Picture shown = studio->state.showing();
+        // The stored current picture itself: showing() would fall back to the first anyway.
+        const std::optional<Picture> shown = studio->state.picture(studio->state.current);
+        ASSERT_TRUE(shown) << "no current picture";
         if (c.fresh > 0) {
-            EXPECT_EQ(shown.group, eigene) << "the first visible new picture is shown";
-            EXPECT_EQ(shown.title, QStringLiteral("foto 0"));
+            EXPECT_EQ(shown->group, eigene) << "the first visible new picture is shown";
+            EXPECT_EQ(shown->title, QStringLiteral("foto 0"));
         } else {
-            EXPECT_EQ(shown.title, QStringLiteral("Tokio 0")) << "the first new one anyway";
+            EXPECT_EQ(shown->title, QStringLiteral("Tokio 0")) << "the first new one anyway";
         }
     }
 }

@@ -335,10 +335,17 @@ TEST_F(IntakeTest, KeepingAPastedPicture) {
 }
 
 TEST_F(IntakeTest, KeepingIsRefusedSilentlyWithoutADraftOrWhenReadOnly) {
-    // Read-only: the paste still opens the draft, keeping it does nothing.
+    // Read-only: an opened file is refused, as it could only be kept; the paste still opens
+    // the draft, keeping it does nothing.
     writeBytes("kein JSON");
     studio = open();
     ASSERT_TRUE(studio->readOnly());
+    studio->show(Route::Case::add);
+    const QString refusal = studio->problem;
+    openFile(put(QStringLiteral("Sommer.png"), png()));
+    EXPECT_EQ(studio->route().kind, Route::Case::add);
+    EXPECT_FALSE(studio->planned);
+    EXPECT_EQ(studio->problem, refusal);
     clipboard->fill().setData(QStringLiteral("image/png"), png());
     ASSERT_TRUE(paste());
     EXPECT_EQ(studio->route().kind, Route::Case::render);

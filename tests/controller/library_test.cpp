@@ -377,6 +377,7 @@ TEST_F(LibraryTest, ResumeEndsThePauseAndMarksADueDay) {
         std::optional<QString> resumeAfter;
         std::optional<QString> lastRun;
         QString message;
+        bool busy = false;
     };
     const QString resumed = QStringLiteral("Der tägliche Wechsel läuft ab dem nächsten Termin.");
     const Case cases[] = {
@@ -385,8 +386,21 @@ TEST_F(LibraryTest, ResumeEndsThePauseAndMarksADueDay) {
          QStringLiteral("2026-03-10"), resumed},
         {"before the minute", QStringLiteral("2026-03-12"), at(10, 6, 0), false, std::nullopt,
          std::nullopt, resumed},
-        {"a failed save", QStringLiteral("2026-03-12"), at(10, 9, 0), true,
-         QStringLiteral("2026-03-12"), std::nullopt, {}},
+        {"a failed save",
+         QStringLiteral("2026-03-12"),
+         at(10, 9, 0),
+         true,
+         QStringLiteral("2026-03-12"),
+         std::nullopt,
+         {}},
+        {"busy",
+         QStringLiteral("2026-03-12"),
+         at(10, 9, 0),
+         false,
+         QStringLiteral("2026-03-12"),
+         std::nullopt,
+         {},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,6 +412,8 @@ TEST_F(LibraryTest, ResumeEndsThePauseAndMarksADueDay) {
         studio = with(stored);
         if (c.breakSave)
             breakStore();
+        if (c.busy)
+            studio->busy = QStringLiteral("Am Tapeziere …");
 
         studio->resume(c.now);
         EXPECT_EQ(prefs().resumeDay, c.resumeAfter);

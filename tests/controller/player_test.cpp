@@ -1,9 +1,15 @@
+#include "model/errors.h"
 #include "model/random_source.h"
 #include "studio_fixture.h"
+#include "support/pump_until.h"
 #include "support/run_task.h"
 
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -17,6 +23,15 @@ CollectionState pictures(const QList<QString>& ids, const QString& shown) {
 }
 
 const QList<QString> abc = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+
+// Lets every wallpaper setting already started run to its end: each reads its picture in the
+// background and finishes with the result delivered to the event loop.
+void settle() {
+    for (int round = 0; round < 5; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
 
 } // namespace
 
@@ -159,15 +174,22 @@ TEST_F(PlayerTest, ShuffleReachesEveryPictureOnceBeforeRepeating) {
     bundle.random = std::make_shared<SeededRandomSource>(42);
     Studio studio(files(), bundle);
 
+    // The pictures reached in this cycle: one comes again only once no other is left to reach.
     QList<QString> cycle;
     for (int round = 0; round < 4 * ids.size(); ++round) {
         const QString before = studio.current().id;
         studio.shuffle();
         const QString shown = studio.current().id;
         EXPECT_NE(shown, before) << "the shown picture is never picked while others exist";
-        if (cycle.size() == ids.size() - 1 || cycle.contains(shown))
+        const bool othersLeft = std::any_of(ids.cbegin(), ids.cend(), [&](const QString& id) {
+            return id != before && !cycle.contains(id);
+        });
+        if (othersLeft) {
+            EXPECT_FALSE(cycle.contains(shown))
+                << shown.toStdString() << " again in round " << round;
+        }
+        if (cycle.contains(shown))
             cycle.clear();
-        EXPECT_FALSE(cycle.contains(shown));
         cycle.append(shown);
     }
 
@@ -177,6 +199,50 @@ TEST_F(PlayerTest, ShuffleReachesEveryPictureOnceBeforeRepeating) {
     single->shuffle();
     EXPECT_EQ(single->current().id, QStringLiteral("a"));
     EXPECT_EQ(single->route(), Route(Route::Case::home));
+}
+
+// A held key repeats: the arrows step on, but the wallpaper is set once.
+TEST_F(PlayerTest, HoldingTheApplyKeySetsTheWallpaperOnce) {
+    auto studio = with(pictures(abc, QStringLiteral("b")));
+    desktop->set.clear();
+    studio->handlePictureKey(MenuAction::apply, false);
+    for (int repeat = 0; repeat < 3; ++repeat)
+        studio->handlePictureKey(MenuAction::apply, true);
+    EXPECT_TRUE(pumpUntil([&] { return !desktop->set.isEmpty(); }));
+    settle();
+    EXPECT_EQ(desktop->set.size(), 1);
+}
+
+// A previewed picture is shown only while it is stored and in the selection.
+TEST_F(PlayerTest, APreviewShowsOnlyAStoredPictureOfTheSelection) {
+    const struct {
+        const char* name;
+        std::function<void(Studio&)> preview;
+        QString shown;
+    } cases[] = {
+        {"the slideshow's picture in the selection",
+         [](Studio& s) { s.previewID = QStringLiteral("b"); }, QStringLiteral("b")},
+        {"the slideshow's picture outside the selection",
+         [](Studio& s) { s.previewID = QStringLiteral("x"); }, QStringLiteral("c")},
+        {"previewing a picture that is gone",
+         [](Studio& s) { s.preview(picture(QStringLiteral("gone"))); }, QStringLiteral("c")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectionState stored = pictures(
+            {QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+            QStringLiteral("c"));
+        stored.preferences.categories = TextSet{QStringLiteral("Berge")};
+        auto studio = with(stored);
+        studio->show(Route::Case::collections);
+        const QByteArray saved = storeBytes();
+
+        c.preview(*studio);
+        EXPECT_EQ(studio->current().id, c.shown);
+        EXPECT_EQ(studio->state.current, QStringLiteral("c"));
+        EXPECT_EQ(studio->route(), Route(Route::Case::collections));
+        EXPECT_EQ(storeBytes(), saved);
+    }
 }
 
 TEST_F(PlayerTest, InfoLineAndTheJustSetMark) {
@@ -308,6 +374,10 @@ TEST_F(PlayerTest, RollClearsOnlyItsOwnNoticeAndNothingWhenReadOnly) {
     studio->notice(QStringLiteral("Früsch tapeziert."));
     runTask(studio->rollWallpaper());
     EXPECT_TRUE(studio->message.isEmpty());
+
+    studio->report(NoteError(QStringLiteral("Der Schreibtisch lehnt das Bild ab.")));
+    runTask(studio->rollWallpaper());
+    EXPECT_TRUE(studio->problem.isEmpty()) << "a shown problem goes with the next roll";
 
     studio->notice(QStringLiteral("Bild gelöscht."), QStringLiteral("a"));
     runTask(studio->rollWallpaper());

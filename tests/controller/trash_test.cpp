@@ -4,6 +4,7 @@
 #include "support/run_task.h"
 #include "support/fake_desktop.h"
 
+#include <QPromise>
 #include <QTest>
 
 namespace {
@@ -33,6 +34,30 @@ Picture stored(const QString& id, const QString& uuid) {
     made.file = uuid + QStringLiteral(".jpg");
     return made;
 }
+
+// A desktop that answers the question for its wallpaper only when the test lets it.
+class HesitantDesktop final : public Desktop {
+public:
+    HesitantDesktop() { answer->start(); }
+
+    QList<DesktopScreen> screens() const override { return inner.screens(); }
+    QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) override {
+        return inner.setWallpaper(std::move(file), std::move(screen));
+    }
+    using Desktop::setWallpaper;
+    QCoro::Task<std::optional<QUrl>> wallpaper(DesktopScreen) const override {
+        QFuture<void> answered = answer->future();
+        co_await answered;
+        co_return std::nullopt;
+    }
+    bool setsSingleScreens() const override { return true; }
+
+    void respond() { answer->finish(); }
+
+private:
+    FakeDesktop inner;
+    std::shared_ptr<QPromise<void>> answer = std::make_shared<QPromise<void>>();
+};
 
 } // namespace
 
@@ -84,6 +109,8 @@ TEST_F(TrashTest, DeletingTheShownPictureShowsTheNextInTheSelection) {
         QString deleted;
         std::optional<TextSet> filter;
         QString after;
+        // The slideshow shows this one: it ends first, and its picture becomes the shown one.
+        std::optional<QString> previewed = std::nullopt;
     };
     const Case cases[] = {
         {"middle", QStringLiteral("c"), QStringLiteral("c"), std::nullopt, QStringLiteral("d")},
@@ -93,6 +120,11 @@ TEST_F(TrashTest, DeletingTheShownPictureShowsTheNextInTheSelection) {
          QStringLiteral("c")},
         {"the only one in the selection", QStringLiteral("c"), QStringLiteral("c"),
          TextSet{QStringLiteral("Meer")}, QStringLiteral("a")},
+        // Stored as current but outside the selection, so the selection's first is shown.
+        {"the stored current picture, not shown", QStringLiteral("c"), QStringLiteral("c"),
+         TextSet{QStringLiteral("Berge")}, QStringLiteral("a")},
+        {"another one while the slideshow runs", QStringLiteral("a"), QStringLiteral("e"),
+         std::nullopt, QStringLiteral("c"), QStringLiteral("c")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +134,12 @@ TEST_F(TrashTest, DeletingTheShownPictureShowsTheNextInTheSelection) {
             state.preferences.categories = c.filter;
         }
         openWith(state);
+        if (c.previewed) {
+            studio->toggleSlideshow();
+            studio->previewID = c.previewed;
+        }
         studio->removePicture(c.deleted);
+        EXPECT_EQ(studio->previewID, std::nullopt);
         EXPECT_EQ(studio->state.current, c.after);
         ASSERT_TRUE(studio->state.trail);
         EXPECT_FALSE(studio->state.trail->ids.contains(c.deleted));
@@ -155,6 +192,38 @@ TEST_F(TrashTest, UndoWithinTheNoticePutsThePictureBackAsItWas) {
     EXPECT_EQ(studio->state.preferences.sourceIDs, TextSet{QStringLiteral("a")});
     EXPECT_EQ(studio->state.current, QStringLiteral("a")) << "the shown picture stays";
     EXPECT_EQ(files().read().pictures, studio->state.pictures);
+}
+
+// Only an undo while its notice shows makes the picture an AI source again; the list restores
+// it without showing it, even while that notice is still up.
+TEST_F(TrashTest, OnlyAnUndoInTimeBringsBackTheSourceAndTheShownPicture) {
+    const struct {
+        const char* name;
+        bool undo;
+        bool noticeShown;
+        bool source;
+        QString shown;
+    } cases[] = {
+        {"undo while the notice shows", true, true, true, QStringLiteral("c")},
+        {"from the list while the notice shows", false, true, false, QStringLiteral("d")},
+        {"undo after the notice has gone", true, false, false, QStringLiteral("c")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectionState state = five();
+        state.preferences.sourceIDs = TextSet{QStringLiteral("c"), QStringLiteral("a")};
+        openWith(state);
+        studio->removePicture(QStringLiteral("c"));
+        ASSERT_EQ(studio->undoID, QStringLiteral("c"));
+        if (!c.noticeShown)
+            studio->clearIssue();
+
+        studio->restorePicture(QStringLiteral("c"), c.undo);
+        EXPECT_EQ(ids(studio->state.pictures).at(2), QStringLiteral("c"));
+        EXPECT_EQ(studio->state.preferences.sourceIDs->contains(QStringLiteral("c")), c.source);
+        EXPECT_EQ(studio->state.current, c.shown);
+        EXPECT_EQ(files().read().preferences.sourceIDs, studio->state.preferences.sourceIDs);
+    }
 }
 
 TEST_F(TrashTest, ADeletionThatLeavesTooFewPicturesPausesTheDailyChange) {
@@ -247,11 +316,13 @@ TEST_F(TrashTest, GuardsLeaveEverythingAlone) {
     struct Case {
         const char* name;
         std::function<void(Studio&)> arrange;
+        // Restoring doesn't depend on the screen.
+        bool restoreRefused;
     };
     const Case cases[] = {
-        {"busy", [](Studio& s) { s.busy = QStringLiteral("Am Tapeziere …"); }},
+        {"busy", [](Studio& s) { s.busy = QStringLiteral("Am Tapeziere …"); }, true},
         {"another screen for deleting and discarding",
-         [](Studio& s) { s.show(Route::Case::settings); }},
+         [](Studio& s) { s.show(Route::Case::settings); }, false},
     };
     const QString uuid = QStringLiteral("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
     for (const Case& c : cases) {
@@ -263,6 +334,8 @@ TEST_F(TrashTest, GuardsLeaveEverythingAlone) {
         const CollectionState before = studio->state;
         studio->removePicture(QStringLiteral("c"));
         runTask(studio->moveToMacTrash(QStringLiteral("x")));
+        if (c.restoreRefused)
+            studio->restorePicture(QStringLiteral("x"), false);
         EXPECT_EQ(studio->state, before);
         EXPECT_TRUE(studio->message.isEmpty());
         EXPECT_TRUE(trash->moved.isEmpty());
@@ -368,6 +441,39 @@ TEST_F(TrashTest, DiscardingIsRefusedForFilesThatAreStillNeeded) {
         EXPECT_EQ(storeBytes(), saved);
         EXPECT_TRUE(trash->moved.isEmpty());
     }
+}
+
+// What was checked before the desktop answered may have changed by then: a picture restored
+// meanwhile keeps its file.
+TEST_F(TrashTest, APictureRestoredWhileTheDesktopIsAskedKeepsItsFile) {
+    const QString uuid = QStringLiteral("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+    CollectionState state = five();
+    state.removed = QList<RemovedPicture>{
+        {stored(QStringLiteral("x"), uuid), 0, false},
+        {stored(QStringLiteral("y"), QStringLiteral("11111111-2222-3333-4444-555555555555")), 0,
+         false}};
+    writeStore(state);
+    QDir().mkpath(root() + QStringLiteral("/Bilder"));
+    QFile file(pictureFile(uuid + QStringLiteral(".jpg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto hesitant = std::make_shared<HesitantDesktop>();
+    Platform bundle = platform();
+    bundle.desktop = hesitant;
+    studio = std::make_unique<Studio>(files(), bundle);
+    studio->show(Route::Case::trash);
+
+    auto discarding = studio->moveToMacTrash(QStringLiteral("x"));
+    studio->restorePicture(QStringLiteral("x"), false);
+    ASSERT_TRUE(studio->state.picture(QStringLiteral("x")));
+    hesitant->respond();
+    runTask(std::move(discarding));
+
+    EXPECT_TRUE(trash->moved.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(file.fileName()));
+    EXPECT_TRUE(studio->state.picture(QStringLiteral("x")));
+    EXPECT_EQ(trashIDs(files().read()), QStringList{QStringLiteral("y")});
+    EXPECT_EQ(studio->message, QStringLiteral("Bild wiederhergestellt."));
 }
 
 TEST_F(TrashTest, AnExampleIsNeverDiscarded) {

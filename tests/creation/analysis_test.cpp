@@ -193,6 +193,8 @@ TEST_F(AnalysisTest, FailuresAreReportedAndTheDraftStaysAsItWas) {
         std::function<void(Studio&)> arrange;
         std::variant<QString, ServiceIssue> shown;
         bool sent;
+        // A pending wait is seen before the keyring could be asked.
+        bool keyRead = true;
     };
     const QByteArray invalidKey =
         R"({"error":{"code":"invalid_api_key","message":"Incorrect API key provided."}})";
@@ -201,7 +203,7 @@ TEST_F(AnalysisTest, FailuresAreReportedAndTheDraftStaysAsItWas) {
          [this](Studio& s) {
              s.delayedUntil.insert(analysisModel(ImageProvider::openAI), clock->now().addSecs(30));
          },
-         ServiceIssue(ImageProvider::openAI, Step::analysis, Reason::rate, 30), false},
+         ServiceIssue(ImageProvider::openAI, Step::analysis, Reason::rate, 30), false, false},
         {"the monthly limit is used up",
          [](Studio& s) {
              s.state.preferences.monthlyCap = 1;
@@ -239,6 +241,7 @@ TEST_F(AnalysisTest, FailuresAreReportedAndTheDraftStaysAsItWas) {
             EXPECT_EQ(studio->problem, std::get<QString>(row.shown));
         }
         EXPECT_EQ(transport->requests.size(), row.sent ? 1 : 0);
+        EXPECT_EQ(keys->reads() > 0, row.keyRead);
         EXPECT_TRUE(studio->artInput == before);
         EXPECT_EQ(studio->state.pictures.first(), guide);
         EXPECT_TRUE(studio->busy.isEmpty());

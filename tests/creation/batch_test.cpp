@@ -140,6 +140,23 @@ TEST_F(BatchTest, AnOrderIsPlacedPolledCollectedAndShownOnItsDay) {
             ++halfCollected;
     });
 
+    // While an order is placed or polled, no creation or analysis may start: each would book
+    // against the same limit.
+    openDraft(*studio, studio->state.pictures[1]);
+    QList<QString> busyWhileSending;
+    network->beforeSending = [&](const HttpRequest&) {
+        const QString busy = studio->busy;
+        busyWhileSending.append(busy);
+        if (busy.isEmpty())
+            return;
+        EXPECT_EQ(Studio::describe(
+                      thrownBy(studio->create(*studio->planned, studio->artInput,
+                                              studio->state.preferences, false, clock->now()))),
+                  QStringLiteral("Eine Erstellung läuft bereits."));
+        runTask(studio->analyze(false));
+        EXPECT_EQ(studio->busy, busy) << "an analysis started";
+    };
+
     const QDateTime evening = at(0, 20, 0);
     tick(*studio, evening);
     ASSERT_TRUE(studio->state.pendingBatch) << studio->problem.toStdString();
@@ -168,6 +185,11 @@ TEST_F(BatchTest, AnOrderIsPlacedPolledCollectedAndShownOnItsDay) {
             polls.append(seconds);
     }
     EXPECT_EQ(polls, (QList<int>{120, 420, 720}));
+    EXPECT_EQ(busyWhileSending, (QList<QString>{QStringLiteral("Sparauftrag wird vorbereitet …"),
+                                                QStringLiteral("Sparauftrag wird geprüft …"),
+                                                QStringLiteral("Sparauftrag wird geprüft …"),
+                                                QStringLiteral("Sparauftrag wird geprüft …")}));
+    network->beforeSending = nullptr;
     for (qsizetype i = 1; i < server.requests().size(); ++i) {
         EXPECT_EQ(server.requests()[i].method, "GET");
         EXPECT_EQ(server.requests()[i].target, "/v1beta/" + orderName.toUtf8());
@@ -372,6 +394,7 @@ TEST_F(BatchTest, APollThatGoesWrongFailsTheOrderOnlyWhenItCannotRecover) {
         int day; // of the poll; the order is for day 1
         bool fails;
         QString problem;
+        bool keyLocked = false;
     } cases[] = {
         {"the order failed", Reply::with(200, operation("BATCH_STATE_FAILED")), 0, true, noPicture},
         {"the order expired", Reply::with(200, operation("BATCH_STATE_EXPIRED")), 0, true,
@@ -387,6 +410,7 @@ TEST_F(BatchTest, APollThatGoesWrongFailsTheOrderOnlyWhenItCannotRecover) {
         {"an HTTP error on the target day", Reply::with(500, "busy"), 1, false, httpError},
         {"an HTTP error a day late", Reply::with(500, "busy"), 2, true, httpError},
         {"a lost connection a day late", Reply::closeBeforeHeaders(), 2, false, QString()},
+        {"the keyring locked a day late", Reply::with(200, running), 2, false, QString(), true},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -396,10 +420,12 @@ TEST_F(BatchTest, APollThatGoesWrongFailsTheOrderOnlyWhenItCannotRecover) {
         auto sender = std::make_shared<LoopbackTransport>(service.port());
         auto studio = profile(temp.filePath(QString::number(index++)), sender, pending);
         const QList<Booking> booked = bookings(studio->state.charges);
+        keys->locked = c.keyLocked;
+        const qsizetype sends = c.keyLocked ? 0 : 1;
 
         // The first online tick after a start polls at once.
         tick(*studio, at(c.day, 6, 0));
-        ASSERT_EQ(sender->built.size(), 1);
+        ASSERT_EQ(sender->built.size(), sends);
         ASSERT_TRUE(studio->state.pendingBatch);
         EXPECT_EQ(studio->state.pendingBatch->failed == true, c.fails);
         EXPECT_FALSE(studio->state.pendingBatch->resultID);
@@ -427,7 +453,39 @@ TEST_F(BatchTest, APollThatGoesWrongFailsTheOrderOnlyWhenItCannotRecover) {
             EXPECT_TRUE(studio->state.pendingBatch);
             EXPECT_EQ(studio->state.preferences.lastRun, dayKey(0)) << "the day waits";
         }
-        EXPECT_EQ(sender->built.size(), c.fails ? 1 : 2) << "a failed order is not polled";
+        EXPECT_EQ(sender->built.size(), c.fails ? sends : 2 * sends)
+            << "a failed order is not polled";
+    }
+    keys->locked = false;
+}
+
+// The order may be dropped or replaced while its poll waits for the reply: the reply then
+// belongs to no order and adds nothing.
+TEST_F(BatchTest, APollReplyForAnOrderThatIsGoneIsIgnored) {
+    const struct {
+        const char* name;
+        std::function<void(CollectionState&)> meanwhile;
+    } cases[] = {
+        {"dropped", [](CollectionState& s) { s.pendingBatch = std::nullopt; }},
+        {"replaced by another order",
+         [](CollectionState& s) { s.pendingBatch->name = QStringLiteral("batches/other-789"); }},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpServer service;
+        service.play(Reply::with(200, finished));
+        auto sender = std::make_shared<LoopbackTransport>(service.port());
+        auto studio = profile(temp.filePath(QString::number(index++)), sender, pending);
+        sender->beforeSending = [&](const HttpRequest&) { c.meanwhile(studio->state); };
+        CollectionState changed = studio->state;
+        c.meanwhile(changed);
+
+        tick(*studio, at(0, 6, 0));
+        ASSERT_EQ(service.requests().size(), 1);
+        EXPECT_EQ(studio->state.pictures.size(), 2);
+        EXPECT_EQ(studio->state.pendingBatch, changed.pendingBatch);
+        EXPECT_TRUE(studio->problem.isEmpty()) << studio->problem.toStdString();
     }
 }
 
@@ -490,6 +548,13 @@ TEST_F(BatchTest, ADeliveredPictureThatCannotBeKeptIsCollectedAgain) {
         EXPECT_EQ(studio->state.pendingBatch->resultID, studio->state.pictures.first().id);
         EXPECT_EQ(QDir(pictures).entryList(QDir::Files).size(), filesBefore + 1);
         EXPECT_TRUE(makeFiles(folder).read() == studio->state);
+        const qint64 measured =
+            *Pricing::usage(imageReply(ImageProvider::google), ImageProvider::google, false, true,
+                            GoogleImageModel::three);
+        EXPECT_EQ(bookings(studio->state.charges),
+                  (QList<Booking>{{QStringLiteral("2026-03"), measured,
+                                   model + QStringLiteral(" Batch"), false}}))
+            << "one booking, settled once";
     }
 }
 
@@ -545,8 +610,10 @@ TEST_F(BatchTest, ACollectedPictureIsShownAtTheChangeTimeOfItsDay) {
         bool shown;
         int wallpapers;
         QString message;
+        bool brokenStore = false;
     } cases[] = {
         {"set directly", nullptr, true, 1, wallpapered},
+        {"the store can't be saved", nullptr, false, 0, QString(), true},
         {"direct setting off", [](CollectionState& s) { s.preferences.instant = false; }, true, 0,
          QStringLiteral("Das Bild des Tages liegt bereit.")},
         {"its collection deselected",
@@ -572,17 +639,22 @@ TEST_F(BatchTest, ACollectedPictureIsShownAtTheChangeTimeOfItsDay) {
                 if (c.change)
                     c.change(s);
             });
-        const bool paused = studio->state.preferences.resumeDay.has_value();
+        // A pause or a failed save leaves the order waiting as it was.
+        const bool waits = studio->state.preferences.resumeDay.has_value() || c.brokenStore;
+        if (c.brokenStore) {
+            ASSERT_TRUE(QFile::remove(studio->files.storeFile()));
+            ASSERT_TRUE(QDir().mkpath(studio->files.storeFile()));
+        }
         tick(*studio, at(1, 6, 59));
         EXPECT_TRUE(studio->state.pendingBatch) << "not before its minute";
         tick(*studio, at(1, 7, 0));
-        EXPECT_EQ(studio->state.pendingBatch.has_value(), paused);
-        EXPECT_EQ(studio->state.preferences.lastRun, paused ? dayKey(0) : dayKey(1));
+        EXPECT_EQ(studio->state.pendingBatch.has_value(), waits);
+        EXPECT_EQ(studio->state.preferences.lastRun, waits ? dayKey(0) : dayKey(1));
         EXPECT_EQ(studio->state.current, c.shown ? QStringLiteral("made") : QStringLiteral("b"));
         EXPECT_EQ(desktop->set.size(), c.wallpapers);
         EXPECT_EQ(studio->message, c.message);
-        EXPECT_TRUE(studio->problem.isEmpty()) << studio->problem.toStdString();
-        if (!paused) {
+        EXPECT_EQ(studio->problem.isEmpty(), !c.brokenStore) << studio->problem.toStdString();
+        if (!waits) {
             EXPECT_TRUE(makeFiles(temp.filePath(QString::number(index - 1))).read() ==
                         studio->state);
         }

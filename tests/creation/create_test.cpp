@@ -1,8 +1,11 @@
 #include "creation_fixture.h"
 
+#include "services/pricing.h"
 #include "support/note_failure.h"
 
 #include <QDir>
+
+#include <variant>
 
 using namespace CreationFixture;
 
@@ -70,21 +73,67 @@ TEST_F(CreateTest, ARefusedStartChangesNothingAndAStartedOneReleasesTheLock) {
     }
 }
 
-TEST_F(CreateTest, ACreationBeyondTheLimitIsRefusedBeforeAnythingIsBooked) {
+// Refused before the key is read, so the keyring never asks, and before anything is booked.
+TEST_F(CreateTest, ACreationThatCannotBeSentIsRefusedBeforeTheKeyIsRead) {
+    const QString limitText =
+        QStringLiteral("Monatslimit erreicht. Wähle «Lokal» oder ändere das Limit.");
+    const struct {
+        const char* name;
+        ImageProvider provider;
+        // The monthly limit in francs and what is booked this month; none: just room for the
+        // picture without its extra references.
+        std::optional<qint64> cap;
+        std::optional<qint64> spent;
+        int extraReferences;
+        bool waiting; // a rate-limit wait of the model is pending
+        std::variant<QString, ServiceIssue> refusal;
+    } cases[] = {
+        {"beyond the limit", ImageProvider::openAI, 1, 9990, 0, false, limitText},
+        {"within the limit alone, beyond it with the extra references", ImageProvider::google, 1,
+         std::nullopt, 2, false, limitText},
+        {"a rate-limit wait pending", ImageProvider::openAI, std::nullopt, 0, 0, true,
+         ServiceIssue(ImageProvider::openAI, ServiceIssue::Step::generation,
+                      ServiceIssue::Reason::rate, 30)},
+    };
     studio->mockGenerate = nullptr;
-    studio->state.preferences.selectedProvider = ImageProvider::openAI;
-    studio->state.preferences.monthlyCap = 1;
-    studio->state.charges = QList<CostEntry>{
-        CostEntry{QUuid::createUuid(), QStringLiteral("2026-03"), 9990, QStringLiteral("m"), false}};
     keys->keys[ImageProvider::openAI] = openAIKey;
+    keys->keys[ImageProvider::google] = googleKey;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preferences& prefs = studio->state.preferences;
+        prefs.selectedProvider = c.provider;
+        prefs.googleChoice = GoogleImageModel::three;
+        prefs.monthlyCap = c.cap;
+        const qint64 spent = c.spent.value_or(10000 - Pricing::cost(prefs, 1.6, false, 0));
+        studio->state.charges = QList<CostEntry>{CostEntry{
+            QUuid::createUuid(), QStringLiteral("2026-03"), spent, QStringLiteral("m"), false}};
+        studio->delayedUntil.clear();
+        if (c.waiting)
+            studio->delayedUntil.insert(prefs.activeModel(), now.addSecs(30));
+        keys->gets = keys->silentGets = 0;
+        ArtInput input = guidedBy(guide);
+        for (int i = 0; i < c.extraReferences; ++i)
+            input.examples.append(guide);
 
-    const std::exception_ptr thrown = thrownBy(create(guidedBy(guide)));
-    EXPECT_EQ(Studio::describe(thrown),
-              QStringLiteral("Monatslimit erreicht. Wähle «Lokal» oder ändere das Limit."));
-    EXPECT_EQ(studio->state.charges->size(), 1);
-    EXPECT_EQ(keys->reads(), 0);
-    EXPECT_TRUE(transport->requests.isEmpty());
-    EXPECT_TRUE(studio->busy.isEmpty());
+        const std::exception_ptr thrown = thrownBy(create(input));
+        ASSERT_TRUE(thrown);
+        if (const auto* text = std::get_if<QString>(&c.refusal)) {
+            EXPECT_EQ(Studio::describe(thrown), *text);
+        } else {
+            try {
+                std::rethrow_exception(thrown);
+            } catch (const ServiceIssue& issue) {
+                EXPECT_TRUE(issue == std::get<ServiceIssue>(c.refusal))
+                    << issue.errorDescription().toStdString();
+            } catch (...) {
+                ADD_FAILURE() << Studio::describe(thrown).toStdString();
+            }
+        }
+        EXPECT_EQ(studio->state.charges->size(), 1);
+        EXPECT_EQ(keys->reads(), 0);
+        EXPECT_TRUE(transport->requests.isEmpty());
+        EXPECT_TRUE(studio->busy.isEmpty());
+    }
 }
 
 // The daily road never lets the keyring ask; on demand it may.

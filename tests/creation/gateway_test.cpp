@@ -79,6 +79,9 @@ struct Row {
     qint64 spentBefore = 0;
     bool previousMonth = false;
     bool sent = true;
+    int extraReferences = 0;
+    // Thrown by the sender as the request is handed over, before a byte leaves.
+    std::optional<TransportError::Kind> failure = std::nullopt;
 };
 
 void expectOutcome(const Row& row, const std::exception_ptr& thrown, const QByteArray& result) {
@@ -145,6 +148,28 @@ TEST_F(CreationTest, PaidRequestsBookBeforeSendingAndSettleByTheOutcome) {
          Refused{TransportError::Kind::timedOut}},
         {"refused port: never reached the service", openAI, false, std::nullopt, Settled::zero,
          Refused{TransportError::Kind::refused}},
+        {"offline before sending", openAI, false, std::nullopt, Settled::zero,
+         Refused{TransportError::Kind::offline}, std::nullopt, std::nullopt, 0, false, true, 0,
+         TransportError::Kind::offline},
+        {"connection cut in the middle of the reply", openAI, false,
+         Reply::cutBody(200, imageReply(openAI), 40), Settled::estimate,
+         Refused{TransportError::Kind::cutOff}},
+        {"no credit (402)", openAI, false, Reply::with(402, R"({"error":{}})"), Settled::zero,
+         ServiceIssue(openAI, Step::generation, Reason::quota)},
+        {"no access (403)", google, false, Reply::with(403, R"({"error":{}})"), Settled::zero,
+         ServiceIssue(google, Step::generation, Reason::permission)},
+        {"no such model (404)", openAI, false, Reply::with(404, R"({"error":{}})"), Settled::zero,
+         ServiceIssue(openAI, Step::generation, Reason::permission)},
+        {"request too large (413)", openAI, false, Reply::with(413, R"({"error":{}})"),
+         Settled::zero,
+         QStringLiteral("OpenAI meldet einen Fehler (HTTP 413). Bitte später erneut versuchen.")},
+        {"request not processable (422)", openAI, false, Reply::with(422, R"({"error":{}})"),
+         Settled::zero,
+         QStringLiteral("OpenAI hat die Anfrage abgelehnt. Versuche ein anderes Motiv oder eine "
+                        "kleinere Auflösung.")},
+        {"extra reference pictures raise the estimate", google, false,
+         Reply::with(200, imageReply(google, false)), Settled::estimate, Returns{picture},
+         std::nullopt, std::nullopt, 0, false, true, 2},
         // The local server costs nothing: a used-up limit never stops it.
         {"local server answers 401", local, false, Reply::with(401, "no"),
          Settled::nothingBooked,
@@ -200,12 +225,14 @@ TEST_F(CreationTest, PaidRequestsBookBeforeSendingAndSettleByTheOutcome) {
         std::optional<QList<Booking>> onDisk;
         sender->beforeSending = [&](const HttpRequest&) {
             onDisk = bookings(makeFiles(folder).read().charges);
+            if (row.failure)
+                throw TransportError(*row.failure);
         };
 
         QByteArray result;
         const auto send = [&]() -> QCoro::Task<void> {
             auto sending = studio->paidRequest(requestTo(row.provider, row.analysis), prefs,
-                                               row.analysis, 0, noon);
+                                               row.analysis, row.extraReferences, noon);
             result = co_await std::move(sending);
         };
         const std::exception_ptr thrown = thrownBy(send());
@@ -213,7 +240,7 @@ TEST_F(CreationTest, PaidRequestsBookBeforeSendingAndSettleByTheOutcome) {
 
         const qint64 estimate = row.analysis
                                     ? (row.provider == ImageProvider::google ? 32 : 95)
-                                    : Pricing::cost(prefs, 1.6, false, 0);
+                                    : Pricing::cost(prefs, 1.6, false, row.extraReferences);
         QList<Booking> expected;
         for (const Booking& b : before)
             if (!row.previousMonth)

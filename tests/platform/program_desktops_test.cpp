@@ -361,21 +361,31 @@ TEST(WlrootsDesktop, ANoteThatNamesAnotherProcessNeverEndsIt) {
 }
 
 TEST(WlrootsDesktop, ASwaybgThatEndsAtOnceIsAFailure) {
-    StandIns programs;
-    programs.addLasting(QStringLiteral("swaybg"));
-    WlrootsDesktop desktop(programs.state());
-    setOn(desktop, picture, dp1);
+    // Say, a picture it cannot read: it ends at once, with an error or without one; either way
+    // it shows nothing.
+    const struct {
+        const char* script;
+        QString error;
+    } cases[] = {
+        {"exit 1", QStringLiteral("swaybg endete mit Fehlercode 1.")},
+        {"exit 0", QStringLiteral("swaybg endete gleich nach dem Start.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        StandIns programs;
+        programs.addLasting(QStringLiteral("swaybg"));
+        WlrootsDesktop desktop(programs.state());
+        setOn(desktop, picture, dp1);
 
-    // Say, a picture it cannot read: it ends at once.
-    programs.add(QStringLiteral("swaybg"), "exit 1");
-    EXPECT_EQ(systemErrorOf([&] { setOn(desktop, plainPicture, dp1); }),
-              QStringLiteral("swaybg endete mit Fehlercode 1."));
-    EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(picture)) << "the first one stays";
-    EXPECT_FALSE(QFile::exists(programs.path(QStringLiteral("swaybg.ended"))));
+        programs.add(QStringLiteral("swaybg"), c.script);
+        EXPECT_EQ(systemErrorOf([&] { setOn(desktop, plainPicture, dp1); }), c.error);
+        EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(picture)) << "the first one stays";
+        EXPECT_FALSE(QFile::exists(programs.path(QStringLiteral("swaybg.ended"))));
 
-    WlrootsDesktop fresh(programs.dir.filePath(QStringLiteral("leer.json")));
-    EXPECT_THROW(setOn(fresh, plainPicture, hdmi1), SystemError);
-    EXPECT_EQ(shownOn(fresh, hdmi1), std::nullopt);
+        WlrootsDesktop fresh(programs.dir.filePath(QStringLiteral("leer.json")));
+        EXPECT_THROW(setOn(fresh, plainPicture, hdmi1), SystemError);
+        EXPECT_EQ(shownOn(fresh, hdmi1), std::nullopt);
+    }
 }
 
 TEST(WlrootsDesktop, WithoutSwwwOrSwaybgTheFailureNamesThem) {
