@@ -65,6 +65,9 @@ void DeletedPictures::refresh() {
         }))
         pending_.reset();
 
+    // The same words on every row, worded once.
+    const QString restore = QStringLiteral("Wiederherstellen");
+    const QString toTrash = Wording::forLinux(QStringLiteral("In den Mac-Papierkorb legen"));
     QList<PictureCell> cells;
     cells.reserve(removed.size() + 1);
     for (const RemovedPicture& entry : removed) {
@@ -75,20 +78,18 @@ void DeletedPictures::refresh() {
         cell.file = studio.files.url(picture);
         cell.title = picture.title;
         cell.name = QStringLiteral("removed.") + picture.id;
-        cell.actions << CellAction{restoreName + picture.id, CellAction::Kind::link,
-                                   QStringLiteral("Wiederherstellen"),
-                                   QStringLiteral("Wiederherstellen")};
+        cell.actions << CellAction{restoreName + picture.id, CellAction::Kind::link, restore,
+                                   restore};
         // A built-in example can only come back, never go to the desktop's trash.
         if (picture.type != Picture::Origin::example)
-            cell.actions << CellAction{
-                trashName + picture.id, CellAction::Kind::glyph, QStringLiteral("trash"),
-                Wording::forLinux(QStringLiteral("In den Mac-Papierkorb legen"))};
+            cell.actions << CellAction{trashName + picture.id, CellAction::Kind::glyph,
+                                       QStringLiteral("trash"), toTrash};
         cells << std::move(cell);
         if (pending_ == picture.id) {
             PictureCell confirm;
             confirm.key = confirmKey + picture.id;
             confirm.name = QStringLiteral("trash.confirmation");
-            confirm.title = Wording::forLinux(QStringLiteral("In den Mac-Papierkorb legen"));
+            confirm.title = toTrash;
             confirm.bare = true;
             confirm.actions << CellAction{cancelName, CellAction::Kind::leading,
                                           QStringLiteral("Abbrechen"), QString()}
