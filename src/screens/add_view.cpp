@@ -65,11 +65,13 @@ Press* option(const QString& symbol, const QString& title, const QString& detail
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
+    texts->addStretch(1);
     auto* heading = new QLabel(title, label);
     heading->setFont(kitFont(13.5, QFont::DemiBold));
     heading->setTextFormat(Qt::PlainText);
     texts->addWidget(heading);
     texts->addWidget(new DetailLine(Wording::forLinux(detail), label));
+    texts->addStretch(1);
     row->addLayout(texts, 1);
 
     if (shortcut) {

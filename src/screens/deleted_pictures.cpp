@@ -24,10 +24,12 @@ DeletedPictures::DeletedPictures(Studio& studio, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 0, 16, 0);
     column->setSpacing(12);
-    column->addWidget(new Hint(
-        Wording::forLinux(QStringLiteral("Gelöschte Bilder bleiben hier auf dem Mac, bis du sie "
-                                         "wiederherstellst oder in den Papierkorb legst.")),
-        this));
+    auto* hint = new Hint(QString(), this);
+    column->addWidget(hint);
+    // Given once the hint lies in the layout, so that it is measured at the layout's width.
+    hint->setHint(Wording::forLinux(
+        QStringLiteral("Gelöschte Bilder bleiben hier auf dem Mac, bis du sie wiederherstellst "
+                       "oder in den Papierkorb legst.")));
     list_ = new PictureRowList(studio, RowLook{}, this);
     list_->setObjectName(QStringLiteral("trash.list"));
     column->addWidget(list_, 1);
