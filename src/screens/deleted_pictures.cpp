@@ -67,9 +67,13 @@ void DeletedPictures::refresh() {
         }))
         pending_.reset();
 
-    // The same words on every row, worded once.
+    // The buttons of every row, made once and shared: each row's key completes their names.
     const QString restore = QStringLiteral("Wiederherstellen");
     const QString toTrash = Wording::forLinux(QStringLiteral("In den Mac-Papierkorb legen"));
+    const QList<CellAction> restoreOnly{
+        CellAction{restoreName, CellAction::Kind::link, restore, restore, true}};
+    QList<CellAction> both = restoreOnly;
+    both << CellAction{trashName, CellAction::Kind::glyph, QStringLiteral("trash"), toTrash, true};
     QList<PictureCell> cells;
     cells.reserve(removed.size() + 1);
     for (const RemovedPicture& entry : removed) {
@@ -77,15 +81,12 @@ void DeletedPictures::refresh() {
         PictureCell cell;
         cell.key = picture.id;
         cell.picture = picture.id;
+        // Named here: finding a trashed picture by its id would first walk the whole library.
         cell.file = studio.files.url(picture);
         cell.title = picture.title;
         cell.name = QStringLiteral("removed.") + picture.id;
-        cell.actions << CellAction{restoreName + picture.id, CellAction::Kind::link, restore,
-                                   restore};
         // A built-in example can only come back, never go to the desktop's trash.
-        if (picture.type != Picture::Origin::example)
-            cell.actions << CellAction{trashName + picture.id, CellAction::Kind::glyph,
-                                       QStringLiteral("trash"), toTrash};
+        cell.actions = picture.type == Picture::Origin::example ? restoreOnly : both;
         cells << std::move(cell);
         if (pending_ == picture.id) {
             PictureCell confirm;

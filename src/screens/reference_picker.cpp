@@ -63,7 +63,6 @@ void ReferencePicker::refresh() {
         PictureCell cell;
         cell.key = picture.id;
         cell.picture = picture.id;
-        cell.file = studio.files.url(picture);
         cell.title = picture.title;
         cell.help = picture.title;
         cell.name = QStringLiteral("art.reference.") + picture.id;
