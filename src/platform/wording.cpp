@@ -25,6 +25,7 @@ QString Wording::forLinux(QString text) {
         {QStringLiteral("auf deinem Mac"), QStringLiteral("auf deinem Computer")},
         {QStringLiteral("auf dem Mac"), QStringLiteral("auf diesem Computer")},
         {QStringLiteral("vom Mac"), QStringLiteral("von diesem Computer")},
+        {QStringLiteral("Draw Things"), QStringLiteral("Stable Diffusion")},
         {QStringLiteral("⌃⇧⌘4"), QStringLiteral("Umschalt+Druck")},
         {QStringLiteral("⌘V"), nativeShortcut(Qt::CTRL | Qt::Key_V)},
         {QStringLiteral("⌥→"), nativeShortcut(Qt::ALT | Qt::Key_Right)},
