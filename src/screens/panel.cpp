@@ -7,6 +7,7 @@
 #include "kit/wordmark.h"
 #include "platform/wording.h"
 #include "screens/board.h"
+#include "screens/creation/confirm.h"
 #include "screens/home.h"
 #include "screens/rename_view.h"
 
@@ -435,6 +436,8 @@ QWidget* Panel::buildScreen(const Route& route, const std::optional<QList<QStrin
         return new Home(*studio_, actions_, this);
     case Route::Case::collections:
         return board_ = new CollectionBoard(*studio_, actions_, names, this);
+    case Route::Case::render:
+        return new Confirm(*studio_, this);
     case Route::Case::rename:
         if (route.item)
             return new RenameView(*studio_, *route.item, this);

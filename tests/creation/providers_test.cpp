@@ -189,7 +189,7 @@ TEST_F(ProvidersTest, AKeyIsStoredTrimmedOnlyWhenItPassesTheCheck) {
         {"an OpenAI key for Google", ImageProvider::google, openAIKey, false,
          QStringLiteral("Bitte gib einen gültigen Google-API-Schlüssel ein.")},
         {"the local server takes none", ImageProvider::local, openAIKey, false,
-         QStringLiteral("Bitte gib einen gültigen Draw Things-API-Schlüssel ein.")},
+         QStringLiteral("Bitte gib einen gültigen Stable Diffusion-API-Schlüssel ein.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

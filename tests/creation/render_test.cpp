@@ -140,7 +140,7 @@ TEST_F(CreationTest, AFailedCreationOnDemandBringsTheDraftBack) {
         EXPECT_TRUE(studio->busy.isEmpty());
         if (provider == ImageProvider::local) {
             EXPECT_EQ(studio->problem,
-                      QStringLiteral("Draw Things hat kein Bild geliefert. Prüfe das lokale "
+                      QStringLiteral("Stable Diffusion hat kein Bild geliefert. Prüfe das lokale "
                                      "Modell und den HTTP-Server."));
             EXPECT_TRUE(bookings(studio->state.charges).isEmpty());
         } else {

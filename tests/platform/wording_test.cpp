@@ -29,6 +29,14 @@ TEST(Wording, MacPhrasesBecomeLinuxOnes) {
                         "die Anmeldeobjekte in den Systemeinstellungen."),
          QStringLiteral("Anmeldestart fehlgeschlagen. Prüfe die Autostart-Einträge in den "
                         "Systemeinstellungen.")},
+        {QStringLiteral("Öffne Draw Things mit lokalem Modell und aktiviere den HTTP-Server auf "
+                        "localhost, Port 7860."),
+         QStringLiteral("Starte Stable Diffusion mit lokalem Modell und API (--api) auf "
+                        "localhost, Port 7860.")},
+        {QStringLiteral("Gratis, sofern in Draw Things lokales Rechnen eingestellt ist."),
+         QStringLiteral("Gratis.")},
+        {QStringLiteral("Draw Things · lokales Modell auf deinem Mac erforderlich."),
+         QStringLiteral("Stable Diffusion · lokales Modell auf deinem Computer erforderlich.")},
         {QStringLiteral("Früsch tapeziert."), QStringLiteral("Früsch tapeziert.")},
     };
     for (const auto& [mac, shown] : cases)
