@@ -494,7 +494,9 @@ TEST_F(ConfirmTest, TheCollectionMenuListsNamesInCodePointOrder) {
         EXPECT_EQ(!action->icon().isNull(), action->text() == QStringLiteral("Neu getippt"))
             << action->text().toStdString();
 
-    item(*menu, QStringLiteral("Rock && Roll"))->trigger();
+    QAction* named = item(*menu, QStringLiteral("Rock && Roll"));
+    ASSERT_TRUE(named);
+    named->trigger();
     EXPECT_EQ(s.artInput.group, QStringLiteral("Rock & Roll"));
     EXPECT_TRUE(s.artInput.manualGroup);
     EXPECT_EQ(button(QStringLiteral("art.category"))->findChild<QLabel*>()->text(),
@@ -518,7 +520,9 @@ TEST_F(ConfirmTest, ANewCollectionIsAppliedOnlyWhenTyped) {
         SCOPED_TRACE(row.name);
         Studio& s = draft(local);
         const std::unique_ptr<QMenu> menu = groupChoice()->menu();
-        item(*menu, QStringLiteral("Neue Sammlung …"))->trigger();
+        QAction* fresh = item(*menu, QStringLiteral("Neue Sammlung …"));
+        ASSERT_TRUE(fresh);
+        fresh->trigger();
         EXPECT_TRUE(screen()->creatingGroup());
         EXPECT_FALSE(create()->isEnabled()) << "a half-typed name would be lost";
         auto* name = groupChoice()->findChild<QLineEdit*>();
