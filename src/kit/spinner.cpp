@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-Spinner::Spinner(QWidget* parent) : QWidget(parent) {
+Spinner::Spinner(QWidget* parent, QColor colour) : QWidget(parent), colour_(colour) {
     setFixedSize(16, 16);
     turn_.setStartValue(0.0);
     turn_.setEndValue(360.0);
@@ -23,9 +23,11 @@ void Spinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF ring = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    painter.setPen(QPen(QColor(255, 255, 255, 60), 2));
+    QColor faint = colour_;
+    faint.setAlphaF(colour_.alphaF() * 60 / 255);
+    painter.setPen(QPen(faint, 2));
     painter.drawEllipse(ring);
-    painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(colour_, 2, Qt::SolidLine, Qt::RoundCap));
     const int start = int(-turn_.currentValue().toDouble() * 16);
     painter.drawArc(ring, start, 100 * 16);
 }

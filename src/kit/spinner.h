@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QColor>
 #include <QVariantAnimation>
 #include <QWidget>
 
-// A white ring turning once a second, for progress over a dark veil.
+// A ring turning once a second: white for progress over a dark veil, or in another colour
+// (the text colour, on a plain surface).
 class Spinner final : public QWidget {
 public:
-    explicit Spinner(QWidget* parent);
+    explicit Spinner(QWidget* parent, QColor colour = Qt::white);
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -15,4 +17,5 @@ protected:
 
 private:
     QVariantAnimation turn_;
+    QColor colour_;
 };
