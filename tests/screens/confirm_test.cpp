@@ -1,6 +1,8 @@
 #include "creation/creation_fixture.h"
 #include "screen_fixture.h"
 #include "kit/kit.h"
+#include "kit/segmented.h"
+#include "kit/switch.h"
 #include "model/topic.h"
 #include "screens/creation/confirm.h"
 #include "screens/creation/creation_controls.h"
@@ -69,8 +71,7 @@ protected:
     GroupButton* groupChoice() const { return screen()->findChild<GroupButton*>(); }
     ProviderRow* providerRow() const { return screen()->findChild<ProviderRow*>(); }
     QAbstractButton* segment(Rendition mode) const {
-        return find<ModePicker>(QStringLiteral("art.mode"))
-            ->findChildren<QAbstractButton*>()[int(mode)];
+        return find<Segmented>(QStringLiteral("art.mode"))->segment(int(mode));
     }
 
     static void spend(Studio& s, qint64 amount, qint64 capFrancs) {
@@ -322,7 +323,7 @@ TEST_F(ConfirmTest, TheProviderMenuPricesAndEnablesEachProvider) {
             EXPECT_EQ(!item->icon().isNull(), order[i] == row.selected) << "the checkmark";
         }
         EXPECT_EQ(menu->actions()[2]->text(), QStringLiteral("Stable Diffusion · Gratis"));
-        EXPECT_EQ(button(QStringLiteral("render.provider"))->findChild<QLabel*>()->text(),
+        EXPECT_EQ(button(QStringLiteral("render.provider"))->text(),
                   row.label);
         EXPECT_EQ(find<QLabel>(QStringLiteral("render.quality"))->isVisible(),
                   row.selected == ImageProvider::openAI);
@@ -331,7 +332,7 @@ TEST_F(ConfirmTest, TheProviderMenuPricesAndEnablesEachProvider) {
         if (row.enabled[1] && row.selected != ImageProvider::google) {
             menu->actions()[1]->trigger();
             EXPECT_EQ(s.oneTimeProvider, ImageProvider::google);
-            EXPECT_EQ(button(QStringLiteral("render.provider"))->findChild<QLabel*>()->text(),
+            EXPECT_EQ(button(QStringLiteral("render.provider"))->text(),
                       QStringLiteral("Nano Banana 3"));
             EXPECT_FALSE(find<QLabel>(QStringLiteral("render.quality"))->isVisible());
             EXPECT_EQ(press(QStringLiteral("Schlüssel einrichten"))->isVisible(), !row.googleKey);
@@ -395,7 +396,7 @@ TEST_F(ConfirmTest, TheNoteKeepsItsLimitAndOffersToRememberOnlyRealText) {
     s.artInput.emphasis = s.artInput.suggestion;
     Q_EMIT s.changed();
     QPlainTextEdit* note = field(QStringLiteral("art.emphasis"));
-    auto* remember = screen()->findChild<ToggleRow*>();
+    auto* remember = screen()->findChild<Switch*>();
     ASSERT_TRUE(note && remember);
     EXPECT_FALSE(remember->isVisible());
 
@@ -408,7 +409,7 @@ TEST_F(ConfirmTest, TheNoteKeepsItsLimitAndOffersToRememberOnlyRealText) {
 
     QTest::keyClicks(note, QStringLiteral("Nur <b>das</b> & Licht"));
     EXPECT_TRUE(remember->isVisible());
-    click(remember->button());
+    click(remember);
     EXPECT_TRUE(s.artInput.rememberNotes);
 
     // Pasted past the limit: the first 360 characters, none of them split.

@@ -3,6 +3,10 @@
 #include "controller/studio.h"
 #include "kit/ink.h"
 #include "kit/kit.h"
+#include "kit/link_button.h"
+#include "kit/segmented.h"
+#include "kit/spinner.h"
+#include "kit/switch.h"
 #include "kit/symbols.h"
 #include "kit/thumb.h"
 #include "model/graphemes.h"
@@ -104,9 +108,9 @@ protected:
     }
 };
 
-// The label of a small text action.
-TextButton* link(const QString& text, const QString& name, QWidget* parent) {
-    auto* made = new TextButton(text, kitFont(12, QFont::Medium), parent);
+// A small text action in the link style.
+LinkButton* link(const QString& text, const QString& name, QWidget* parent) {
+    auto* made = new LinkButton(text, 12, parent);
     if (!name.isEmpty())
         made->setObjectName(name);
     return made;
@@ -132,20 +136,20 @@ public:
     ReferenceBadge* badge = nullptr;
     QLineEdit* pasteTitle = nullptr;
     QLabel* title = nullptr;
-    ModePicker* mode = nullptr;
-    TextButton* reset = nullptr;
-    TextButton* analyze = nullptr;
+    Segmented* mode = nullptr;
+    LinkButton* reset = nullptr;
+    LinkButton* analyze = nullptr;
     QWidget* box = nullptr;
     Hint* boxHint = nullptr;
     GrowingText* emphasis = nullptr;
-    ToggleRow* remember = nullptr;
+    Switch* remember = nullptr;
     QWidget* busyRow = nullptr;
     QLabel* busyText = nullptr;
     QWidget* scene = nullptr;
     Hint* closeHint = nullptr;
     QWidget* sceneHead = nullptr;
     TitleLine* sceneTitle = nullptr;
-    TextButton* shuffle = nullptr;
+    LinkButton* shuffle = nullptr;
     ProviderRow* provider = nullptr;
 
     // Mix layout.
@@ -369,13 +373,12 @@ void Confirm::rebuild(Layout shown) {
         header->addLayout(names, 1);
         column->addLayout(header);
 
-        p.mode = new ModePicker(
-            {storedValue(Rendition::close), storedValue(Rendition::scene),
-             storedValue(Rendition::free)},
-            page_);
+        p.mode = new Segmented({storedValue(Rendition::close), storedValue(Rendition::scene),
+                                storedValue(Rendition::free)},
+                               page_);
         p.mode->setObjectName(QStringLiteral("art.mode"));
         p.mode->setAccessibleName(QStringLiteral("Bildrichtung"));
-        p.mode->chosen = [this](int index) {
+        connect(p.mode, &Segmented::chosen, this, [this](int index) {
             if (!studio_)
                 return;
             const Rendition mode = std::array{Rendition::close, Rendition::scene,
@@ -384,7 +387,7 @@ void Confirm::rebuild(Layout shown) {
                 return;
             studio_->artInput.mode = mode;
             Q_EMIT studio_->changed();
-        };
+        });
         column->addWidget(p.mode);
 
         // "Was soll bleiben?" with at most one action.
@@ -436,20 +439,21 @@ void Confirm::rebuild(Layout shown) {
             return studio_->artInput.emphasis;
         };
         column->addWidget(p.emphasis);
-        p.remember = new ToggleRow(QStringLiteral("Für diese Serie merken"), page_);
-        p.remember->toggled = [this](bool on) {
+        p.remember = new Switch(QStringLiteral("Für diese Serie merken"), page_);
+        p.remember->setFont(kitFont(12, QFont::Normal));
+        connect(p.remember, &QAbstractButton::clicked, this, [this](bool on) {
             if (!studio_ || studio_->artInput.rememberNotes == on)
                 return;
             studio_->artInput.rememberNotes = on;
             Q_EMIT studio_->changed();
-        };
+        });
         column->addWidget(p.remember);
 
         // While an analysis runs its progress stands where the subject was.
         p.busyRow = new QWidget(page_);
         auto* busyLine = new QHBoxLayout(p.busyRow);
         busyLine->setContentsMargins(0, 0, 0, 0);
-        busyLine->addWidget(new BusyIndicator(p.busyRow));
+        busyLine->addWidget(new Spinner(p.busyRow, palette().color(QPalette::WindowText)));
         p.busyText = new QLabel(p.busyRow);
         p.busyText->setFont(kitFont(12, QFont::Normal));
         p.busyText->setTextFormat(Qt::PlainText);

@@ -5,8 +5,6 @@
 #include "kit/symbols.h"
 #include "kit/thumb.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -68,87 +66,6 @@ void GrowingText::fit() {
     const int margins = contentsMargins().top() + contentsMargins().bottom() +
                         2 * int(document()->documentMargin());
     setFixedHeight(lines * metrics.lineSpacing() + margins);
-}
-
-ModePicker::ModePicker(const QStringList& labels, QWidget* parent)
-    : QWidget(parent), group_(new QButtonGroup(this)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    int index = 0;
-    for (const QString& label : labels) {
-        auto* segment = new QPushButton(label, this);
-        segment->setCheckable(true);
-        segment->setFont(kitFont(12, QFont::Medium));
-        group_->addButton(segment, index++);
-        row->addWidget(segment, 1);
-    }
-    connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
-        if (chosen)
-            chosen(id);
-    });
-}
-
-void ModePicker::setCurrent(int index) {
-    if (QAbstractButton* segment = group_->button(index))
-        segment->setChecked(true);
-}
-
-int ModePicker::current() const {
-    return group_->checkedId();
-}
-
-ToggleRow::ToggleRow(const QString& label, QWidget* parent)
-    : QWidget(parent), box_(new QCheckBox(label, this)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    box_->setFont(kitFont(12, QFont::Normal));
-    row->addWidget(box_);
-    row->addStretch(1);
-    connect(box_, &QAbstractButton::clicked, this, [this](bool on) {
-        if (toggled)
-            toggled(on);
-    });
-}
-
-void ToggleRow::setChecked(bool on) {
-    box_->setChecked(on);
-}
-
-bool ToggleRow::isChecked() const {
-    return box_->isChecked();
-}
-
-QAbstractButton* ToggleRow::button() const {
-    return box_;
-}
-
-BusyIndicator::BusyIndicator(QWidget* parent) : QWidget(parent) {
-    setFixedSize(14, 14);
-}
-
-void BusyIndicator::showEvent(QShowEvent*) {
-    if (!timer_)
-        timer_ = startTimer(80);
-}
-
-void BusyIndicator::hideEvent(QHideEvent*) {
-    if (timer_)
-        killTimer(timer_);
-    timer_ = 0;
-}
-
-void BusyIndicator::timerEvent(QTimerEvent*) {
-    angle_ = (angle_ + 30) % 360;
-    update();
-}
-
-void BusyIndicator::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor ink = palette().color(QPalette::WindowText);
-    painter.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -angle_ * 16, 270 * 16);
 }
 
 MixThumb::MixThumb(Studio& studio, const Picture& picture, QWidget* parent)

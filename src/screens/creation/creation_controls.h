@@ -7,8 +7,6 @@
 #include <QWidget>
 #include <functional>
 
-class QButtonGroup;
-class QCheckBox;
 class QLabel;
 class Studio;
 struct Picture;
@@ -31,51 +29,6 @@ private:
     int least_;
     int most_;
     bool writing_ = false;
-};
-
-// The mode picker: one exclusive segment per choice; `chosen` runs on the user's click only.
-class ModePicker : public QWidget {
-    Q_OBJECT
-public:
-    ModePicker(const QStringList& labels, QWidget* parent = nullptr);
-    std::function<void(int)> chosen;
-    void setCurrent(int index);
-    int current() const;
-
-private:
-    QButtonGroup* group_;
-};
-
-// A small labelled toggle; `toggled` runs on the user's click only.
-class ToggleRow : public QWidget {
-    Q_OBJECT
-public:
-    ToggleRow(const QString& label, QWidget* parent = nullptr);
-    std::function<void(bool)> toggled;
-    void setChecked(bool on);
-    bool isChecked() const;
-    QAbstractButton* button() const;
-
-private:
-    QCheckBox* box_;
-};
-
-// A small turning ring in the text colour, for progress on the panel's own background.
-class BusyIndicator : public QWidget {
-    Q_OBJECT
-public:
-    explicit BusyIndicator(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return QSize(14, 14); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    int angle_ = 0;
-    int timer_ = 0;
 };
 
 // One mixed picture: its thumbnail as a button that opens the large preview.

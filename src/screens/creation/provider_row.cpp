@@ -2,6 +2,7 @@
 
 #include "controller/studio.h"
 #include "kit/kit.h"
+#include "kit/menu_button.h"
 #include "kit/symbols.h"
 #include "platform/wording.h"
 #include "screens/creation/confirm.h"
@@ -33,26 +34,12 @@ ProviderRow::ProviderRow(Studio& studio, QWidget* parent) : QWidget(parent), stu
     row->setSpacing(4);
     const QFont font = kitFont(12, QFont::Medium);
 
-    engine_ = new QLabel;
-    engine_->setFont(font);
-    engine_->setTextFormat(Qt::PlainText);
-    auto* label = new QWidget;
-    auto* labelRow = new QHBoxLayout(label);
-    labelRow->setContentsMargins(6, 0, 6, 0);
-    labelRow->setSpacing(4);
-    labelRow->addWidget(engine_);
-    auto* chevron = new SymbolView(QStringLiteral("chevron.down"), 9, label);
-    chevron->setFixedSize(10, 10);
-    labelRow->addWidget(chevron, 0, Qt::AlignVCenter);
-    label->setFixedHeight(24);
-    auto* opener = new Press(label, false, false, 7);
+    auto* opener = new MenuButton(QString(), 12, this);
+    opener->setFont(font);
     opener->setObjectName(QStringLiteral("render.provider"));
     opener->setToolTip(QStringLiteral("Nur für dieses Bild wechseln"));
-    connect(opener, &QAbstractButton::clicked, this, [this] {
-        QMenu* shown = menu().release();
-        shown->setAttribute(Qt::WA_DeleteOnClose);
-        shown->popup(opener_->mapToGlobal(QPoint(0, opener_->height())));
-    });
+    // Priced as the menu opens, from the draft as it is then.
+    connect(opener->menu(), &QMenu::aboutToShow, this, [this] { fill(opener_->menu()); });
     opener_ = opener;
     row->addWidget(opener, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -73,9 +60,16 @@ void ProviderRow::refresh() {
         return;
     const Preferences prefs = studio_->renderPrefs();
     const ImageProvider provider = prefs.provider();
-    engine_->setText(Wording::forLinux(provider == ImageProvider::local
-                                           ? name(ImageProvider::local)
-                                           : prefs.engineTitle()));
+    const QString engine = Wording::forLinux(
+        provider == ImageProvider::local ? name(ImageProvider::local) : prefs.engineTitle());
+    if (opener_->text() != engine) {
+        opener_->setText(engine);
+        opener_->setAccessibleName(engine);
+        opener_->updateGeometry();
+    }
+    // Never empty, so that the button opens it; filled again as it opens.
+    if (opener_->menu()->isEmpty())
+        fill(opener_->menu());
     size_->setText(prefs.dimensions(studio_->aspect()).replace(QLatin1Char('x'), QStringLiteral(" × ")));
     quality_->setVisible(provider == ImageProvider::openAI);
     quality_->setText(prefs.highQuality ? QStringLiteral("· Max") : QStringLiteral("· Mittel"));
@@ -83,9 +77,15 @@ void ProviderRow::refresh() {
 
 std::unique_ptr<QMenu> ProviderRow::menu() {
     auto made = std::make_unique<QMenu>();
+    fill(made.get());
+    return made;
+}
+
+void ProviderRow::fill(QMenu* made) {
+    made->clear();
     made->setPalette(palette());
     if (!studio_)
-        return made;
+        return;
     const Studio& s = *studio_;
     const Preferences draft = s.renderPrefs();
     const Preferences& stored = s.state.preferences;
@@ -102,13 +102,13 @@ std::unique_ptr<QMenu> ProviderRow::menu() {
             price = Pricing::label(Pricing::cost(priced, s.aspect(), false, references));
         }
         QAction* item = made->addAction(title + QStringLiteral(" · ") + price);
+        item->setIconVisibleInMenu(true);
         if (p == draft.provider())
             item->setIcon(Symbols::icon(QStringLiteral("checkmark"), ink));
         item->setEnabled(stored.canChooseForDraft(p));
-        connect(item, &QAction::triggered, made.get(), [held, p] {
+        connect(item, &QAction::triggered, made, [held, p] {
             if (held)
                 held->changeDraftProvider(p);
         });
     }
-    return made;
 }

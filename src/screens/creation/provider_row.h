@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-class QAbstractButton;
+class MenuButton;
 class QLabel;
 class QMenu;
 class Studio;
@@ -21,9 +21,11 @@ public:
     void refresh();
 
 private:
+    void fill(QMenu* menu);
+
+
     QPointer<Studio> studio_;
-    QAbstractButton* opener_;
-    QLabel* engine_;
+    MenuButton* opener_;
     QLabel* size_;
     QLabel* quality_;
 };
