@@ -1,9 +1,9 @@
 #include "creation/creation_fixture.h"
-#include "screen_fixture.h"
 #include "kit/kit.h"
 #include "kit/segmented.h"
 #include "kit/switch.h"
 #include "model/topic.h"
+#include "screen_fixture.h"
 #include "screens/creation/confirm.h"
 #include "screens/creation/creation_controls.h"
 #include "screens/creation/group_button.h"
@@ -108,7 +108,8 @@ TEST_F(ConfirmTest, TheLayoutFollowsTheDraft) {
              s.planned = planFor(s.state.pictures[0]);
              s.artInput.guide = PictureGuide::saved(s.state.pictures[0]);
          },
-         Confirm::Layout::draft, {QStringLiteral("art.mode"), QStringLiteral("confirm.generate")}},
+         Confirm::Layout::draft,
+         {QStringLiteral("art.mode"), QStringLiteral("confirm.generate")}},
         {"no draft", [](Studio&) {}, Confirm::Layout::empty, {}},
     };
     for (const auto& row : rows) {
@@ -281,16 +282,41 @@ TEST_F(ConfirmTest, TheProviderMenuPricesAndEnablesEachProvider) {
         std::array<bool, 3> enabled; // openAI, google, local
         QString label;
     } rows[] = {
-        {"OpenAI with its key", true, false, false, ImageProvider::openAI, {true, false, true},
+        {"OpenAI with its key",
+         true,
+         false,
+         false,
+         ImageProvider::openAI,
+         {true, false, true},
          QStringLiteral("OpenAI")},
-        {"no key, daily change off", false, false, false, ImageProvider::openAI,
-         {true, true, true}, QStringLiteral("OpenAI")},
-        {"no key, daily change on", false, false, true, ImageProvider::openAI,
-         {true, false, true}, QStringLiteral("OpenAI")},
-        {"local selected", false, false, false, ImageProvider::local, {false, false, true},
+        {"no key, daily change off",
+         false,
+         false,
+         false,
+         ImageProvider::openAI,
+         {true, true, true},
+         QStringLiteral("OpenAI")},
+        {"no key, daily change on",
+         false,
+         false,
+         true,
+         ImageProvider::openAI,
+         {true, false, true},
+         QStringLiteral("OpenAI")},
+        {"local selected",
+         false,
+         false,
+         false,
+         ImageProvider::local,
+         {false, false, true},
          QStringLiteral("Stable Diffusion")},
-        {"both keys, Google selected", true, true, false, ImageProvider::google,
-         {true, true, true}, QStringLiteral("Nano Banana 3")},
+        {"both keys, Google selected",
+         true,
+         true,
+         false,
+         ImageProvider::google,
+         {true, true, true},
+         QStringLiteral("Nano Banana 3")},
     };
     const ImageProvider order[] = {ImageProvider::openAI, ImageProvider::google,
                                    ImageProvider::local};
@@ -315,16 +341,14 @@ TEST_F(ConfirmTest, TheProviderMenuPricesAndEnablesEachProvider) {
             const QAction* item = menu->actions()[i];
             Preferences priced = s.renderPrefs();
             priced.selectedProvider = order[i];
-            const QString price = keyed[i]
-                                      ? Pricing::label(Pricing::cost(priced, 1.6, false, 1))
-                                      : QStringLiteral("Einrichten");
+            const QString price = keyed[i] ? Pricing::label(Pricing::cost(priced, 1.6, false, 1))
+                                           : QStringLiteral("Einrichten");
             EXPECT_EQ(item->text(), names[i] + QStringLiteral(" · ") + price);
             EXPECT_EQ(item->isEnabled(), row.enabled[std::size_t(i)]);
             EXPECT_EQ(!item->icon().isNull(), order[i] == row.selected) << "the checkmark";
         }
         EXPECT_EQ(menu->actions()[2]->text(), QStringLiteral("Stable Diffusion · Gratis"));
-        EXPECT_EQ(button(QStringLiteral("render.provider"))->text(),
-                  row.label);
+        EXPECT_EQ(button(QStringLiteral("render.provider"))->text(), row.label);
         EXPECT_EQ(find<QLabel>(QStringLiteral("render.quality"))->isVisible(),
                   row.selected == ImageProvider::openAI);
         EXPECT_FALSE(find<QLabel>(QStringLiteral("render.size"))->text().contains(u'x'));
@@ -369,8 +393,7 @@ TEST_F(ConfirmTest, TheNoteTitleOffersAtMostOneAction) {
          },
          QStringLiteral("Zurücksetzen")},
         {"local", local, QString()},
-        {"no key",
-         [](Studio& s) { s.state.preferences.selectedProvider = ImageProvider::google; },
+        {"no key", [](Studio& s) { s.state.preferences.selectedProvider = ImageProvider::google; },
          QString()},
     };
     for (const auto& row : rows) {
@@ -478,18 +501,27 @@ TEST_F(ConfirmTest, TheCollectionMenuListsNamesInCodePointOrder) {
     s.artInput.group = QStringLiteral("Neu getippt");
     Q_EMIT s.changed();
     const std::unique_ptr<QMenu> menu = groupChoice()->menu();
-    const QStringList expected = {
-        QStringLiteral("Abstrakt"),     QStringLiteral("Architektur"),
-        QStringLiteral("Editorial"),    QStringLiteral("Filmische Fotografie"),
-        QStringLiteral("Fotografie"),   QStringLiteral("Holzschnitt"),
-        QStringLiteral("Illustration"), QStringLiteral("Landschaft"),
-        QStringLiteral("Malerei"),      QStringLiteral("Neon"),
-        QStringLiteral("Neu getippt"),  QStringLiteral("Retro"),
-        QStringLiteral("Retro-Sci-Fi"), QStringLiteral("Rock && Roll"),
-        QStringLiteral("Strassenfotografie"), QStringLiteral("Surreal"),
-        QStringLiteral("retro"),        QStringLiteral("\uFF71bc"),
-        QStringLiteral("\U0001D538bc"), QStringLiteral("—"),
-        QStringLiteral("Neue Sammlung …")};
+    const QStringList expected = {QStringLiteral("Abstrakt"),
+                                  QStringLiteral("Architektur"),
+                                  QStringLiteral("Editorial"),
+                                  QStringLiteral("Filmische Fotografie"),
+                                  QStringLiteral("Fotografie"),
+                                  QStringLiteral("Holzschnitt"),
+                                  QStringLiteral("Illustration"),
+                                  QStringLiteral("Landschaft"),
+                                  QStringLiteral("Malerei"),
+                                  QStringLiteral("Neon"),
+                                  QStringLiteral("Neu getippt"),
+                                  QStringLiteral("Retro"),
+                                  QStringLiteral("Retro-Sci-Fi"),
+                                  QStringLiteral("Rock && Roll"),
+                                  QStringLiteral("Strassenfotografie"),
+                                  QStringLiteral("Surreal"),
+                                  QStringLiteral("retro"),
+                                  QStringLiteral("\uFF71bc"),
+                                  QStringLiteral("\U0001D538bc"),
+                                  QStringLiteral("—"),
+                                  QStringLiteral("Neue Sammlung …")};
     EXPECT_EQ(texts(*menu), expected);
     for (const QAction* action : menu->actions())
         EXPECT_EQ(!action->icon().isNull(), action->text() == QStringLiteral("Neu getippt"))
@@ -728,7 +760,8 @@ TEST_F(ConfirmTest, APastedPictureIsCreatedThroughTheService) {
         ASSERT_TRUE(pumpUntil([&] {
             return s.route().kind == Route::Case::render && !s.artInput.suggestion.isEmpty();
         }));
-        QTest::keyClicks(find<QLineEdit>(QStringLiteral("paste.title")), QStringLiteral("Abendrot"));
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("paste.title")),
+                         QStringLiteral("Abendrot"));
         const Direction plan = *s.planned;
         const ArtInput draft = s.artInput;
 

@@ -7,6 +7,9 @@
 #include "kit/thumb.h"
 #include "kit/wordmark.h"
 #include "model/errors.h"
+#include "screens/creation/confirm.h"
+#include "screens/creation/group_button.h"
+#include "screens/creation/provider_row.h"
 #include "screens/panel.h"
 #include "support/fake_classifier.h"
 #include "support/fake_clock.h"
@@ -23,6 +26,7 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -147,11 +151,74 @@ int main(int argc, char** argv) {
         s.clearIssue();
     };
 
-    // Every state drawn, each with what brings the controller there.
+    // A draft of a new scene after the shown picture, with an OpenAI key.
+    const auto draft = [&](Studio& s) {
+        reset(s, examples);
+        s.state.preferences.selectedProvider = ImageProvider::openAI;
+        s.state.preferences.hasKey = true;
+        const Picture guide = s.current();
+        Direction plan;
+        plan.id = guide.styleKey();
+        plan.group = guide.group;
+        plan.name = guide.title;
+        plan.reference = guide.id;
+        s.planned = plan;
+        s.makingVariation = true;
+        s.artInput = ArtInput();
+        s.artInput.guide = PictureGuide::saved(guide);
+        s.artInput.group = guide.group;
+        s.artInput.mode = Rendition::scene;
+        s.artInput.idea = s.state.nextScene(plan, std::nullopt, std::nullopt, QString());
+        s.artInput.suggestion = QStringLiteral("Warmes Abendlicht, gedeckte Farben, feine Körnung");
+        s.artInput.emphasis = s.artInput.suggestion;
+        s.show(Route::Case::render);
+    };
+    const auto confirm = [](Panel& panel) { return panel.findChild<Confirm*>(); };
+
+    // Every state drawn, each with what brings the controller there; `after` acts on the drawn
+    // panel, and a widget it returns is drawn on its own as <name>-menu.
     const struct {
         QString name;
         std::function<void(Studio&)> open;
+        std::function<QWidget*(Panel&)> after;
     } states[] = {
+        {QStringLiteral("render-draft"), draft},
+        {QStringLiteral("render-mix"),
+         [&](Studio& s) {
+             reset(s, named(5));
+             s.state.preferences.hasGoogleKey = true;
+             s.show(Route::Case::collections);
+             s.prepareMix(std::nullopt, true);
+         }},
+        {QStringLiteral("render-new-collection"), draft,
+         [&](Panel& panel) -> QWidget* {
+             auto* choice = panel.findChild<GroupButton*>();
+             const std::unique_ptr<QMenu> menu = choice->menu();
+             menu->actions().last()->trigger();
+             return nullptr;
+         }},
+        {QStringLiteral("render-provider"), draft,
+         [&](Panel& panel) -> QWidget* {
+             return panel.findChild<ProviderRow*>()->menu().release();
+         }},
+        {QStringLiteral("render-collections"), draft,
+         [&](Panel& panel) -> QWidget* {
+             return panel.findChild<GroupButton*>()->menu().release();
+         }},
+        {QStringLiteral("render-analysis"), draft,
+         [&](Panel& panel) -> QWidget* {
+             confirm(panel)->setConfirmAnalysis(true);
+             return nullptr;
+         }},
+        {QStringLiteral("render-limit"),
+         [&](Studio& s) {
+             draft(s);
+             s.state.preferences.monthlyCap = 1;
+             s.state.charges = QList<CostEntry>{{QUuid::createUuid(), QStringLiteral("2026-03"),
+                                                 10000, QStringLiteral("m"), false}};
+             s.artInput.emphasis = QStringLiteral("Nur das Licht & die Farben");
+             Q_EMIT s.changed();
+         }},
         {QStringLiteral("home"), [&](Studio& s) { reset(s, examples); }},
         {QStringLiteral("home-info"),
          [&](Studio& s) {
@@ -238,6 +305,22 @@ int main(int argc, char** argv) {
             Panel panel(*studio);
             const QString file = QDir(out).filePath(
                 shown.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+            if (shown.after) {
+                panel.setPalette(Ink::palette(dark));
+                panel.resize(Panel::size(*studio));
+                panel.show();
+                QCoreApplication::processEvents();
+                if (const std::unique_ptr<QWidget> extra(shown.after(panel)); extra) {
+                    const QString menuFile =
+                        QDir(out).filePath(shown.name + (dark ? QStringLiteral("-menu-dark.png")
+                                                              : QStringLiteral("-menu-light.png")));
+                    if (!draw(*extra, extra->sizeHint(), dark, menuFile)) {
+                        err << "cannot write " << menuFile << "\n";
+                        return 1;
+                    }
+                    ++written;
+                }
+            }
             if (!draw(panel, Panel::size(*studio), dark, file)) {
                 err << "cannot write " << file << "\n";
                 return 1;

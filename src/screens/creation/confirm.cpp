@@ -75,10 +75,9 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(capsule, 12, 12);
         painter.fillPath(shape, QColor(0, 0, 0, qRound(0.66 * 255)));
-        const QImage symbol =
-            Symbols::image(count_ == 0 ? QStringLiteral("photo.badge.plus")
-                                       : QStringLiteral("photo.stack"),
-                           13, Qt::white, devicePixelRatioF());
+        const QImage symbol = Symbols::image(count_ == 0 ? QStringLiteral("photo.badge.plus")
+                                                         : QStringLiteral("photo.stack"),
+                                             13, Qt::white, devicePixelRatioF());
         double x = capsule.left() + 7;
         painter.drawImage(QPointF(x, capsule.center().y() - 6.5), symbol);
         if (count_ > 0) {
@@ -320,7 +319,8 @@ void Confirm::rebuild(Layout shown) {
         };
     };
 
-    p.group = new GroupButton(s, [this] { refresh(); }, page_);
+    p.group = new GroupButton(
+        s, [this] { refresh(); }, page_);
 
     // The subject field writes the draft itself, as the user types.
     p.subject = new GrowingText(2, 3, page_);
@@ -381,8 +381,8 @@ void Confirm::rebuild(Layout shown) {
         connect(p.mode, &Segmented::chosen, this, [this](int index) {
             if (!studio_)
                 return;
-            const Rendition mode = std::array{Rendition::close, Rendition::scene,
-                                              Rendition::free}[std::size_t(index)];
+            const Rendition mode =
+                std::array{Rendition::close, Rendition::scene, Rendition::free}[std::size_t(index)];
             if (studio_->artInput.mode == mode)
                 return;
             studio_->artInput.mode = mode;
@@ -416,12 +416,24 @@ void Confirm::rebuild(Layout shown) {
         p.boxHint = new Hint(QString(), p.box);
         boxColumn->addWidget(p.boxHint);
         auto* boxRow = new QHBoxLayout;
-        auto* boxCancel = new QPushButton(QStringLiteral("Abbrechen"), p.box);
+        const auto small = [&](const QString& text, bool bright) {
+            auto* label = new QLabel(text);
+            label->setFont(kitFont(12, QFont::Medium));
+            label->setAlignment(Qt::AlignCenter);
+            label->setContentsMargins(10, 0, 10, 0);
+            label->setFixedHeight(26);
+            auto* made = new Press(label, bright, !bright, 7, p.box);
+            made->setText(text);
+            made->setAccessibleName(text);
+            made->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            made->setFixedSize(label->sizeHint().width(), 26);
+            return made;
+        };
+        Press* boxCancel = small(QStringLiteral("Abbrechen"), false);
         connect(boxCancel, &QAbstractButton::clicked, this, [this] { setConfirmAnalysis(false); });
         boxRow->addWidget(boxCancel);
         boxRow->addStretch(1);
-        auto* start = new QPushButton(QStringLiteral("Analyse starten"), p.box);
-        start->setDefault(true);
+        Press* start = small(QStringLiteral("Analyse starten"), true);
         connect(start, &QAbstractButton::clicked, this, &Confirm::startAnalysis);
         boxRow->addWidget(start);
         boxColumn->addLayout(boxRow);
@@ -464,9 +476,9 @@ void Confirm::rebuild(Layout shown) {
         auto* sceneColumn = new QVBoxLayout(p.scene);
         sceneColumn->setContentsMargins(0, 0, 0, 0);
         sceneColumn->setSpacing(8);
-        p.closeHint =
-            new Hint(QStringLiteral("Motiv, Perspektive und Bildaufbau bleiben nah an der Vorlage."),
-                     p.scene);
+        p.closeHint = new Hint(
+            QStringLiteral("Motiv, Perspektive und Bildaufbau bleiben nah an der Vorlage."),
+            p.scene);
         sceneColumn->addWidget(p.closeHint);
         p.sceneHead = new QWidget(p.scene);
         auto* sceneHead = new QHBoxLayout(p.sceneHead);
@@ -480,7 +492,8 @@ void Confirm::rebuild(Layout shown) {
         sceneHead->addWidget(p.shuffle);
         sceneColumn->addWidget(p.sceneHead);
         p.subject->setParent(p.scene);
-        p.subject->setToolTip(QStringLiteral("Vorschlag bearbeiten oder ein eigenes Motiv eingeben"));
+        p.subject->setToolTip(
+            QStringLiteral("Vorschlag bearbeiten oder ein eigenes Motiv eingeben"));
         sceneColumn->addWidget(p.subject);
         column->addWidget(p.scene);
 
@@ -651,12 +664,14 @@ void Confirm::refresh() {
         p.closeHint->setVisible(close);
         p.sceneHead->setVisible(!close);
         p.subject->setVisible(!close);
-        p.sceneTitle->setText(input.mode == Rendition::scene ? QStringLiteral("Neue Szene")
-                                                             : QStringLiteral("Freie Interpretation"));
+        p.sceneTitle->setText(input.mode == Rendition::scene
+                                  ? QStringLiteral("Neue Szene")
+                                  : QStringLiteral("Freie Interpretation"));
         p.shuffle->setVisible(input.mode == Rendition::scene);
-        p.subject->setPlaceholderText(input.mode == Rendition::scene
-                                          ? QStringLiteral("Eigenes Motiv eingeben")
-                                          : QStringLiteral("Eigenes Motiv oder frei interpretieren"));
+        p.subject->setPlaceholderText(
+            input.mode == Rendition::scene
+                ? QStringLiteral("Eigenes Motiv eingeben")
+                : QStringLiteral("Eigenes Motiv oder frei interpretieren"));
         p.provider->refresh();
         p.hint->setHint(hintLine(s, now));
     } else {
@@ -713,7 +728,6 @@ void Confirm::refresh() {
                                             : QStringLiteral("Schlüssel einrichten");
     p.setupLabel->setText(setupText);
     p.setup->setAccessibleName(setupText);
-    const bool emptyScene =
-        input.mode == Rendition::scene && sceneText(input).trimmed().isEmpty();
+    const bool emptyScene = input.mode == Rendition::scene && sceneText(input).trimmed().isEmpty();
     p.create->setEnabled(!confirmAnalysis_ && allowed && !creatingGroup() && !emptyScene);
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTextBlock>
 
 GrowingText::GrowingText(int least, int most, QWidget* parent)
@@ -52,20 +53,28 @@ void GrowingText::setTextIfChanged(const QString& text) {
     writing_ = false;
 }
 
+void GrowingText::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    // The number of wrapped lines follows the width.
+    if (event->oldSize().width() != width())
+        fit();
+}
+
 void GrowingText::fit() {
     const QFontMetrics metrics(font());
     int lines = 0;
     const int width = std::max(40, viewport()->width() - 2);
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        const QRect bounds = metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap,
-                                                  block.text().isEmpty() ? QStringLiteral(" ")
-                                                                         : block.text());
+        const QRect bounds =
+            metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap,
+                                 block.text().isEmpty() ? QStringLiteral(" ") : block.text());
         lines += std::max(1, bounds.height() / metrics.lineSpacing());
     }
     lines = std::clamp(lines, least_, most_);
     const int margins = contentsMargins().top() + contentsMargins().bottom() +
                         2 * int(document()->documentMargin());
-    setFixedHeight(lines * metrics.lineSpacing() + margins);
+    // A pixel per line of slack: the text layout's lines are a little taller than the font's.
+    setFixedHeight(lines * (metrics.lineSpacing() + 1) + margins + 2);
 }
 
 MixThumb::MixThumb(Studio& studio, const Picture& picture, QWidget* parent)

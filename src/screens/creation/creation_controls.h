@@ -23,6 +23,9 @@ public:
     // Sets the text unless it is already shown, so the cursor stays where the user left it.
     void setTextIfChanged(const QString& text);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void fit();
 

@@ -70,7 +70,8 @@ void ProviderRow::refresh() {
     // Never empty, so that the button opens it; filled again as it opens.
     if (opener_->menu()->isEmpty())
         fill(opener_->menu());
-    size_->setText(prefs.dimensions(studio_->aspect()).replace(QLatin1Char('x'), QStringLiteral(" × ")));
+    size_->setText(
+        prefs.dimensions(studio_->aspect()).replace(QLatin1Char('x'), QStringLiteral(" × ")));
     quality_->setVisible(provider == ImageProvider::openAI);
     quality_->setText(prefs.highQuality ? QStringLiteral("· Max") : QStringLiteral("· Mittel"));
 }
@@ -92,7 +93,8 @@ void ProviderRow::fill(QMenu* made) {
     const int references = int(s.artInput.examples.size());
     const QColor ink = palette().color(QPalette::WindowText);
     QPointer<Studio> held = studio_;
-    for (const ImageProvider p : {ImageProvider::openAI, ImageProvider::google, ImageProvider::local}) {
+    for (const ImageProvider p :
+         {ImageProvider::openAI, ImageProvider::google, ImageProvider::local}) {
         QString title = p == ImageProvider::google ? googleName(stored.googleModel())
                                                    : Wording::forLinux(name(p));
         QString price = QStringLiteral("Einrichten");

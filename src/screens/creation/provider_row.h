@@ -23,7 +23,6 @@ public:
 private:
     void fill(QMenu* menu);
 
-
     QPointer<Studio> studio_;
     MenuButton* opener_;
     QLabel* size_;
