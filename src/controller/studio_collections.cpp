@@ -1,7 +1,9 @@
 #include "controller/studio.h"
 #include "model/daily_clock.h"
+#include "model/errors.h"
 #include "model/finder_order.h"
 #include "model/graphemes.h"
+#include "model/single_line.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -134,6 +136,11 @@ void Studio::commitCategories() {
     const QString name = clippedGroup(typed.isEmpty() ? groupingDraft.value_or(QString()) : typed);
     if (name.isEmpty())
         return;
+    if (!isSingleLine(name)) {
+        // The same rule as for a picture's title; the typed text stays for correcting.
+        report(NoteError(QStringLiteral("Bitte verwende eine einzelne Zeile.")));
+        return;
+    }
 
     const CollectionState before = state;
     state.pictures[index].group = canonicalGroup(name);

@@ -1,6 +1,7 @@
 #include "kit/kit.h"
 
 #include "kit/ink.h"
+#include "kit/plain_text.h"
 #include "kit/symbols.h"
 
 #include <QAccessible>
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -412,4 +415,59 @@ void fieldBox(QPlainTextEdit* field) {
     field->setFrameShape(QFrame::NoFrame);
     field->viewport()->setAutoFillBackground(false);
     field->setContentsMargins(10, 9, 10, 9);
+}
+
+// ---- scroll bar, user text ------------------------------------------------------------------
+
+namespace {
+
+// A slim scroll bar in the panel's colours: a rounded handle in the secondary colour.
+class SlimScrollBar final : public QScrollBar {
+public:
+    explicit SlimScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) { restyle(); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange)
+            restyle();
+        QScrollBar::changeEvent(event);
+    }
+
+private:
+    void restyle() {
+        // A style sheet changes the bar's own palette: the scheme is read from the view's, and
+        // only a new one restyles.
+        const QWidget* view = parentWidget() ? parentWidget() : this;
+        const QColor handle = Ink::faded(Ink::primary(Ink::isDark(view->palette())), 0.3);
+        if (handle == handle_)
+            return;
+        handle_ = handle;
+        setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 9px;"
+                                     " margin: 0; }"
+                                     "QScrollBar::handle:vertical { background: %1;"
+                                     " border-radius: 3px; min-height: 24px; margin-left: 3px; }"
+                                     "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                                     "QScrollBar::add-page, QScrollBar::sub-page"
+                                     " { background: transparent; }")
+                          .arg(handle.name(QColor::HexArgb)));
+    }
+
+    QColor handle_;
+};
+
+} // namespace
+
+void slimScrollBar(QAbstractScrollArea* area) {
+    area->setVerticalScrollBar(new SlimScrollBar(area));
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+QString plainTip(const QString& text) {
+    // Only text that Qt would take for markup needs escaping; the rest stays as it is.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
+QString menuEntry(const QString& text) {
+    QString doubled = text;
+    return doubled.replace(u'&', QStringLiteral("&&"));
 }

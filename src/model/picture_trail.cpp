@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "graphemes.h"
+#include "single_line.h"
 
 #include <QSet>
 #include <algorithm>
@@ -13,16 +14,16 @@ QSet<QString> knownIDs(const QList<Picture>& pictures) {
         known.insert(picture.id);
     return known;
 }
+} // namespace
 
-// A line break or tab inside a name would break the one-line title wherever it is shown.
-bool hasControlCharacter(const QString& text) {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+bool isSingleLine(const QString& name) {
+    // A line break or tab inside a name would break the one line it is shown on.
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) {
         const auto category = c.category();
         return category == QChar::Other_Control || category == QChar::Separator_Line ||
                category == QChar::Separator_Paragraph;
     });
 }
-} // namespace
 
 void PictureTrail::append(const QString& id) {
     if (index < 0 || index >= ids.size()) {
@@ -128,7 +129,7 @@ std::optional<QString> RenameItem::problem(const CollectionState& state,
         return QStringLiteral("Bitte gib einen Namen ein.");
     if (Graphemes::count(trimmed) > titleLimit)
         return QStringLiteral("Bitte verwende höchstens 60 Zeichen.");
-    if (hasControlCharacter(trimmed))
+    if (!isSingleLine(trimmed))
         return QStringLiteral("Bitte verwende eine einzelne Zeile.");
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "controller/studio.h"
 #include "kit/ink.h"
 #include "kit/kit.h"
+#include "kit/plain_text.h"
 #include "kit/symbols.h"
 #include "kit/thumb.h"
 #include "platform/clock.h"
@@ -194,7 +195,7 @@ public:
             return;
         card_ = std::move(card);
         setAccessibleName(cardLabel(card_));
-        setToolTip(cardHelp(card_));
+        setToolTip(plainTip(cardHelp(card_)));
         update();
     }
     const BoardCard& card() const { return card_; }
@@ -258,7 +259,7 @@ public:
         case Qt::AccessibleDescriptionRole:
             return cardValue(*shown);
         case Qt::ToolTipRole:
-            return cardHelp(*shown);
+            return plainTip(cardHelp(*shown));
         default:
             return {};
         }
@@ -306,40 +307,6 @@ public:
 private:
     QPointer<Studio> studio_;
     BoardModel& model_;
-};
-
-// A slim scroll bar in the panel's colours: a rounded handle in the secondary colour.
-class SlimScrollBar final : public QScrollBar {
-public:
-    explicit SlimScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) { restyle(); }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::PaletteChange)
-            restyle();
-        QScrollBar::changeEvent(event);
-    }
-
-private:
-    void restyle() {
-        // A style sheet changes the bar's own palette: the scheme is read from the view's, and
-        // only a new one restyles.
-        const QWidget* view = parentWidget() ? parentWidget() : this;
-        const QColor handle = Ink::faded(Ink::primary(Ink::isDark(view->palette())), 0.3);
-        if (handle == handle_)
-            return;
-        handle_ = handle;
-        setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 9px;"
-                                     " margin: 0; }"
-                                     "QScrollBar::handle:vertical { background: %1;"
-                                     " border-radius: 3px; min-height: 24px; margin-left: 3px; }"
-                                     "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                                     "QScrollBar::add-page, QScrollBar::sub-page"
-                                     " { background: transparent; }")
-                          .arg(handle.name(QColor::HexArgb)));
-    }
-
-    QColor handle_;
 };
 
 } // namespace
@@ -531,8 +498,7 @@ QWidget* CollectionBoard::buildGrid() {
         view_->setFocusPolicy(Qt::NoFocus);
         view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view_->setVerticalScrollBar(new SlimScrollBar(view_));
-        view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        slimScrollBar(view_);
         view_->setMouseTracking(true);
         view_->viewport()->setAttribute(Qt::WA_Hover);
         view_->viewport()->setAutoFillBackground(false);
@@ -617,7 +583,7 @@ std::unique_ptr<QMenu> CollectionBoard::cardMenu(qsizetype cell) {
     const std::optional<QString> name = cards_[cell].name;
     QAction* mix = menu->addAction(
         Symbols::icon(QStringLiteral("square.stack.3d.up"), palette().color(QPalette::WindowText)),
-        name ? QStringLiteral("Bilder aus «") + *name + QStringLiteral("» mischen …")
+        name ? QStringLiteral("Bilder aus «") + menuEntry(*name) + QStringLiteral("» mischen …")
              : QStringLiteral("Alle Bilder mischen …"));
     connect(mix, &QAction::triggered, this, [held = studio_, prepare = actions_.prepareMix, name] {
         if (held && prepare)

@@ -6,10 +6,15 @@
 #include "kit/symbols.h"
 #include "kit/wordmark.h"
 #include "platform/wording.h"
+#include "screens/add_view.h"
 #include "screens/board.h"
+#include "screens/category_view.h"
 #include "screens/creation/confirm.h"
+#include "screens/deleted_pictures.h"
 #include "screens/home.h"
+#include "screens/reference_picker.h"
 #include "screens/rename_view.h"
+#include "screens/source_picker.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -442,6 +447,16 @@ QWidget* Panel::buildScreen(const Route& route, const std::optional<QList<QStrin
         if (route.item)
             return new RenameView(*studio_, *route.item, this);
         break;
+    case Route::Case::add:
+        return new AddView(*studio_, this);
+    case Route::Case::sources:
+        return new SourcePicker(*studio_, this);
+    case Route::Case::categories:
+        return new CategoryView(*studio_, this);
+    case Route::Case::references:
+        return new ReferencePicker(*studio_, this);
+    case Route::Case::trash:
+        return new DeletedPictures(*studio_, this);
     default:
         break;
     }

@@ -1,6 +1,7 @@
 #include "screens/picture_actions.h"
 
 #include "controller/studio.h"
+#include "kit/plain_text.h"
 #include "kit/symbols.h"
 #include "model/daily_clock.h"
 #include "platform/clock.h"
@@ -38,7 +39,7 @@ CategoryActions::CategoryActions(Studio& studio, Picture picture, QMenu* menu) :
     QPointer<Studio> held(&studio);
 
     group_ = menu->addAction(Symbols::icon(QStringLiteral("tag"), text),
-                             QStringLiteral("Sammlung · ") + picture.group);
+                             QStringLiteral("Sammlung · ") + menuEntry(picture.group));
     group_->setEnabled(idle);
     connect(group_, &QAction::triggered, this, [held, picture] {
         if (held)

@@ -1,0 +1,281 @@
+#include "kit/picture_grid.h"
+
+#include "controller/studio.h"
+#include "kit/ink.h"
+#include "kit/kit.h"
+#include "kit/plain_text.h"
+#include "kit/symbols.h"
+#include "kit/thumb.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include <atomic>
+
+// ---- PictureModel ---------------------------------------------------------------------------
+
+PictureModel::PictureModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void PictureModel::setCells(QList<PictureCell> cells) {
+    QList<QString> keys;
+    keys.reserve(cells.size());
+    for (const PictureCell& cell : std::as_const(cells))
+        keys << cell.key;
+    if (keys != keys_) {
+        beginResetModel();
+        cells_ = std::move(cells);
+        keys_ = std::move(keys);
+        endResetModel();
+        return;
+    }
+    // The same cells in the same places: only the rows whose look changed are told.
+    std::optional<qsizetype> first;
+    qsizetype last = 0;
+    for (qsizetype row = 0; row < cells.size(); ++row) {
+        if (cells[row] == cells_[row])
+            continue;
+        cells_[row] = std::move(cells[row]);
+        first = first.value_or(row);
+        last = row;
+    }
+    if (first)
+        Q_EMIT dataChanged(index(int(*first)), index(int(last)));
+}
+
+const PictureCell* PictureModel::cell(const QModelIndex& index) const {
+    return index.isValid() && index.row() < cells_.size() ? &cells_[index.row()] : nullptr;
+}
+
+QModelIndex PictureModel::find(const QString& name) const {
+    for (qsizetype row = 0; row < cells_.size(); ++row) {
+        const PictureCell& cell = cells_[row];
+        if (cell.name == name)
+            return index(int(row));
+        for (const CellAction& action : cell.actions)
+            if (action.name == name)
+                return index(int(row));
+    }
+    return {};
+}
+
+int PictureModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(cells_.size());
+}
+
+QVariant PictureModel::data(const QModelIndex& index, int role) const {
+    const PictureCell* shown = cell(index);
+    if (!shown)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return shown->title;
+    case Qt::AccessibleDescriptionRole:
+        return shown->value;
+    case Qt::ToolTipRole:
+        return shown->help.isEmpty() ? QVariant() : QVariant(plainTip(shown->help));
+    case NameRole:
+        return shown->name;
+    case ChosenRole:
+        return shown->chosen;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags PictureModel::flags(const QModelIndex& index) const {
+    const PictureCell* shown = cell(index);
+    return shown && shown->enabled ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+// ---- ThumbLoader ----------------------------------------------------------------------------
+
+namespace {
+std::atomic<qint64> decodeRequests{0};
+// Enough for several screens of tiles at edge 400.
+constexpr qsizetype givenLimit = 24 * 1024 * 1024;
+} // namespace
+
+ThumbLoader::ThumbLoader(Studio& studio, bool large, QObject* parent)
+    : QObject(parent), studio_(&studio), large_(large), given_(givenLimit) {
+    lane_.setMaxThreadCount(2);
+}
+
+ThumbLoader::~ThumbLoader() {
+    lane_.clear();
+    lane_.waitForDone();
+}
+
+qint64 ThumbLoader::requested() {
+    return decodeRequests.load();
+}
+
+QImage ThumbLoader::image(const PictureCell& cell) {
+    if (!studio_ || !cell.picture || cell.file.isEmpty())
+        return QImage();
+    if (const QImage* found = given_.object(cell.file))
+        return *found;
+    if (pending_.contains(cell.file) || failed_.contains(cell.file))
+        return QImage();
+
+    pending_.insert(cell.file);
+    decodeRequests.fetch_add(1);
+    Thumbnails* thumbs = &studio_->thumbs;
+    lane_.start([this, thumbs, file = cell.file, large = large_] {
+        // The shared cache decodes each file once, also when another view asks at the same time.
+        const QImage made = thumbs->image(QUrl::fromLocalFile(file), large);
+        QMetaObject::invokeMethod(
+            this, [this, file, made] { decoded(file, made); }, Qt::QueuedConnection);
+    });
+    return QImage();
+}
+
+void ThumbLoader::decoded(const QString& file, const QImage& image) {
+    pending_.remove(file);
+    if (image.isNull()) {
+        failed_.insert(file);
+        return;
+    }
+    given_.insert(file, new QImage(image), qsizetype(image.width()) * image.height() * 4);
+    Q_EMIT ready();
+}
+
+// ---- PictureGrid ----------------------------------------------------------------------------
+
+namespace {
+
+// A symbol drawn once per colour and pixel ratio, not at every paint of every cell.
+QImage symbolOnce(const QString& name, double side, const QColor& colour, double ratio) {
+    static QHash<QString, QImage> drawn;
+    const QString key = QStringLiteral("%1/%2/%3/%4")
+                            .arg(name)
+                            .arg(side)
+                            .arg(colour.name(QColor::HexArgb))
+                            .arg(ratio);
+    auto found = drawn.constFind(key);
+    if (found == drawn.cend())
+        found = drawn.insert(key, Symbols::image(name, side, colour, ratio));
+    return *found;
+}
+
+class TileDelegate final : public QStyledItemDelegate {
+public:
+    TileDelegate(PictureGrid& grid) : QStyledItemDelegate(&grid), grid_(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const PictureCell* cell = grid_.cells().cell(index);
+        if (!cell)
+            return;
+        const GridLook& look = grid_.look();
+        const double ratio = grid_.devicePixelRatioF();
+        const bool dark = Ink::isDark(option.palette);
+        const QRectF tile = tileRect(option.rect, index.row());
+        painter->save();
+        if (!cell->enabled)
+            painter->setOpacity(0.4);
+        Thumb::draw(*painter, tile, grid_.loader().image(*cell), look.radius, dark, ratio);
+
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (look.ring && cell->chosen) {
+            // The border of a chosen tile lies inside its shape.
+            QPainterPath border;
+            border.addRoundedRect(tile.adjusted(1, 1, -1, -1), look.radius - 1, look.radius - 1);
+            painter->setPen(QPen(Ink::bern(), 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(border);
+        }
+        const QPointF corner(tile.right() - look.markInset - 20, tile.top() + look.markInset);
+        if (cell->chosen) {
+            SelectionMark::paint(*painter, corner, ratio);
+        } else if (look.ring) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(0, 0, 0, qRound(0.34 * 255)));
+            painter->drawEllipse(QRectF(corner, QSizeF(20, 20)));
+            const QImage ring = symbolOnce(QStringLiteral("circle"), 16, Qt::white, ratio);
+            const QSizeF side = ring.deviceIndependentSize();
+            painter->drawImage(corner + QPointF((20 - side.width()) / 2, (20 - side.height()) / 2),
+                               ring);
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return grid_.gridSize();
+    }
+
+    // The tile inside its grid cell: the columns share the viewport's width with the gaps
+    // between them, and each row but the last has the gap under it.
+    QRectF tileRect(const QRect& cell, int row) const {
+        const GridLook& look = grid_.look();
+        const int width = grid_.layoutWidth();
+        const double column = (width - double(look.gap) * (look.columns - 1)) / look.columns;
+        const int at = row % look.columns;
+        return QRectF(at * (column + look.gap), cell.top(), column, look.height);
+    }
+
+private:
+    PictureGrid& grid_;
+};
+
+} // namespace
+
+PictureGrid::PictureGrid(Studio& studio, GridLook look, QWidget* parent)
+    : QListView(parent), model_(new PictureModel(this)),
+      loader_(new ThumbLoader(studio, false, this)), look_(look) {
+    setModel(model_);
+    setItemDelegate(new TileDelegate(*this));
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setMovement(QListView::Static);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalScrollBar()->setSingleStep(20);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    slimScrollBar(this);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    placeCells();
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (const PictureCell* cell = model_->cell(index); cell && cell->enabled)
+            Q_EMIT picked(cell->key);
+    });
+    connect(loader_, &ThumbLoader::ready, viewport(), qOverload<>(&QWidget::update));
+    connect(&studio, &Studio::changed, loader_, &ThumbLoader::retry);
+}
+
+QRect PictureGrid::cellRect(const QString& name) const {
+    const QModelIndex index = model_->find(name);
+    if (!index.isValid())
+        return {};
+    const QRect cell = visualRect(index);
+    return static_cast<TileDelegate*>(itemDelegate())->tileRect(cell, index.row()).toRect();
+}
+
+int PictureGrid::layoutWidth() const {
+    // A list that flows across keeps the scroll bar's width free whether the bar shows or not.
+    return maximumViewportSize().width() -
+           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+}
+
+void PictureGrid::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    placeCells();
+}
+
+void PictureGrid::placeCells() {
+    // Whole pixels per column with a pixel to spare, so that the view puts exactly `columns`
+    // cells in a row; the delegate places the tiles on the exact fractions.
+    const int width = std::max(1, (layoutWidth() - 1) / look_.columns);
+    const QSize cell(width, look_.height + look_.gap);
+    if (gridSize() != cell)
+        setGridSize(cell);
+}

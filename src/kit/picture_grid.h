@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QListView>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStyledItemDelegate>
+#include <QThreadPool>
+#include <optional>
+
+class Studio;
+
+// A button of a row that the row's delegate paints: a link under the title, an icon at the
+// row's end, or a plain text button of a confirmation row.
+struct CellAction {
+    enum class Kind { link, glyph, leading, trailing };
+    QString name; // the objectName it answers to
+    Kind kind = Kind::link;
+    QString text; // the label, or the symbol of a glyph
+    QString help; // tooltip and accessible name of a glyph
+    bool operator==(const CellAction&) const = default;
+};
+
+// What one picture of a grid or a list shows and tells assistive technology.
+struct PictureCell {
+    QString key;                    // unique in its list: a picture id or a collection name
+    std::optional<QString> picture; // whose thumbnail shows; none shows the placeholder
+    QString file;                   // the picture's file, empty without one
+    QString title;                  // accessible name; the text a row shows
+    QString name;                   // the cell's objectName
+    QString value;                  // accessible value
+    QString help;                   // tooltip, plain text
+    bool chosen = false;
+    bool enabled = true;
+    // Rows only: a row of nothing but its actions (a confirmation), and the row's buttons.
+    bool bare = false;
+    QList<CellAction> actions;
+
+    bool operator==(const PictureCell&) const = default;
+};
+
+// The cells of a picture grid or a list of picture rows, one per model row.
+class PictureModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { NameRole = Qt::UserRole + 1, ChosenRole };
+
+    explicit PictureModel(QObject* parent = nullptr);
+
+    // Takes the cells: a change of keys resets the model, anything else tells the changed rows.
+    void setCells(QList<PictureCell> cells);
+    const QList<PictureCell>& cells() const { return cells_; }
+    const PictureCell* cell(const QModelIndex& index) const;
+    // The row of the cell with this objectName, or of the cell that holds an action of it.
+    QModelIndex find(const QString& name) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QList<PictureCell> cells_;
+    QList<QString> keys_;
+};
+
+// Gives the painted cells their thumbnails: one at hand at once, else a decode on the loader's
+// own threads, asked for once per picture and followed by ready(). Painting never waits for a
+// file. A failed decode is not tried again until retry(), so a cell that cannot be read does not
+// decode at every repaint.
+class ThumbLoader final : public QObject {
+    Q_OBJECT
+public:
+    ThumbLoader(Studio& studio, bool large, QObject* parent = nullptr);
+    // Waits for the decodes under way; those not yet started are dropped.
+    ~ThumbLoader() override;
+
+    // The thumbnail of the cell, or a null image while it decodes or when it cannot.
+    QImage image(const PictureCell& cell);
+    void retry() { failed_.clear(); }
+    // How many decodes are under way.
+    qsizetype pending() const { return pending_.size(); }
+
+    // How many decodes all loaders have asked for since the start.
+    static qint64 requested();
+
+Q_SIGNALS:
+    void ready();
+
+private:
+    void decoded(const QString& file, const QImage& image);
+
+    QPointer<Studio> studio_;
+    bool large_;
+    // What this view has been given, so that a repaint finds it without asking the cache.
+    QCache<QString, QImage> given_;
+    QSet<QString> pending_;
+    QSet<QString> failed_;
+    // Last: it goes first, waiting for its decodes while the members above still exist.
+    QThreadPool lane_;
+};
+
+// The look of a picture grid: its columns, a cell's height, the gaps and corners, and whether an
+// unchosen cell shows a ring to tick (the source picker) or nothing (the reference picker).
+struct GridLook {
+    int columns = 2;
+    int height = 94;
+    int gap = 10;
+    double radius = 10;
+    bool ring = true;
+    int markInset = 7;
+};
+
+// A scrolling grid of picture tiles over a PictureModel: only the visible cells are painted and
+// a thumbnail decodes only when its cell is painted. picked() follows a click on an enabled
+// cell; the screens decide what it means.
+class PictureGrid final : public QListView {
+    Q_OBJECT
+public:
+    PictureGrid(Studio& studio, GridLook look, QWidget* parent = nullptr);
+
+    PictureModel& cells() const { return *model_; }
+    ThumbLoader& loader() const { return *loader_; }
+    const GridLook& look() const { return look_; }
+    // Where the cell of that objectName lies in the viewport; empty when it has none.
+    QRect cellRect(const QString& name) const;
+    // The width the cells are laid out in.
+    int layoutWidth() const;
+
+Q_SIGNALS:
+    void picked(const QString& key);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeCells();
+
+    PictureModel* model_;
+    ThumbLoader* loader_;
+    GridLook look_;
+};

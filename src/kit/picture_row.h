@@ -1,0 +1,72 @@
+#pragma once
+
+#include "kit/picture_grid.h"
+
+#include <QListView>
+#include <QRectF>
+
+class Studio;
+
+// The look of a list of picture rows: the thumbnail's frame and corners, the space between the
+// rows, and whether a row is itself a button (a plain `Press` over the whole row, the selection
+// badge at its end) or holds buttons of its own (CellAction).
+struct RowLook {
+    QSize thumb{72, 48};
+    double radius = 7;
+    int spacing = 12;  // between the rows
+    int padding = 0;   // around a row's content, vertically; 5 across when the row is a button
+    int thumbGap = 10; // between the thumbnail and the text
+    double titleSize = 13;
+    bool pressRow = false;
+};
+
+// A scrolling list of picture rows over a PictureModel, painted by a delegate: only the visible
+// rows are painted and a thumbnail decodes only when its row is painted. picked() follows a click
+// on a row that is a button; acted() a click on one of a row's own buttons.
+class PictureRowList final : public QListView {
+    Q_OBJECT
+public:
+    PictureRowList(Studio& studio, RowLook look, QWidget* parent = nullptr);
+
+    PictureModel& cells() const { return *model_; }
+    ThumbLoader& loader() const { return *loader_; }
+    const RowLook& look() const { return look_; }
+
+    // Where the row, or the row's button, of that objectName lies in the viewport; empty when
+    // none has it.
+    QRect cellRect(const QString& name) const;
+    // A row's buttons and where they lie inside the row's rectangle.
+    QList<std::pair<CellAction, QRectF>> zones(const PictureCell& cell, const QRect& row) const;
+    // The row's height without the space under it.
+    int rowHeight() const;
+
+    // The row and the button under the pointer, for painting.
+    const QPersistentModelIndex& hovered() const { return hovered_; }
+    const QString& hoveredAction() const { return hoveredAction_; }
+    const QString& pressedAction() const { return pressedAction_; }
+    const QPersistentModelIndex& pressedRow() const { return pressed_; }
+
+Q_SIGNALS:
+    void picked(const QString& key);
+    void acted(const QString& key, const QString& action);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    // The button under a point of the viewport, if any.
+    std::optional<std::pair<QModelIndex, CellAction>> actionAt(QPoint at) const;
+    void hoverAt(QPoint at);
+
+    PictureModel* model_;
+    ThumbLoader* loader_;
+    RowLook look_;
+    QPersistentModelIndex hovered_;
+    QString hoveredAction_;
+    QString pressedAction_;
+    QPersistentModelIndex pressed_;
+};

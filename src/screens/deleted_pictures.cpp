@@ -1,0 +1,104 @@
+#include "screens/deleted_pictures.h"
+
+#include "controller/studio.h"
+#include "kit/kit.h"
+#include "kit/picture_row.h"
+#include "platform/wording.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+const QString restoreName = QStringLiteral("restore.");
+const QString trashName = QStringLiteral("trash.");
+const QString cancelName = QStringLiteral("trash.cancel");
+const QString confirmName = QStringLiteral("trash.confirm");
+// The confirmation row's key; no picture id starts with it.
+const QString confirmKey = QStringLiteral("confirm:");
+
+} // namespace
+
+DeletedPictures::DeletedPictures(Studio& studio, QWidget* parent)
+    : QWidget(parent), studio_(&studio) {
+    setObjectName(QStringLiteral("trash"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 0, 16, 0);
+    column->setSpacing(12);
+    column->addWidget(new Hint(
+        Wording::forLinux(QStringLiteral("Gelöschte Bilder bleiben hier auf dem Mac, bis du sie "
+                                         "wiederherstellst oder in den Papierkorb legst.")),
+        this));
+    list_ = new PictureRowList(studio, RowLook{}, this);
+    list_->setObjectName(QStringLiteral("trash.list"));
+    column->addWidget(list_, 1);
+    connect(list_, &PictureRowList::acted, this, &DeletedPictures::act);
+    connect(&studio, &Studio::changed, this, &DeletedPictures::refresh);
+    refresh();
+}
+
+void DeletedPictures::act(const QString& key, const QString& action) {
+    if (!studio_)
+        return;
+    if (action == restoreName + key) {
+        studio_->restorePicture(key, false);
+    } else if (action == trashName + key) {
+        pending_ = key;
+        refresh();
+    } else if (action == cancelName) {
+        pending_.reset();
+        refresh();
+    } else if (action == confirmName && pending_) {
+        const QString id = *std::exchange(pending_, std::nullopt);
+        refresh();
+        // Refusals and failures are the controller's to report; the entry then stays.
+        auto moving = studio_->moveToMacTrash(id);
+    }
+}
+
+void DeletedPictures::refresh() {
+    if (!studio_)
+        return;
+    const Studio& studio = *studio_;
+    const QList<RemovedPicture> removed = studio.state.removed.value_or(QList<RemovedPicture>());
+    if (pending_ && std::none_of(removed.cbegin(), removed.cend(), [this](const RemovedPicture& r) {
+            return r.picture.id == *pending_;
+        }))
+        pending_.reset();
+
+    QList<PictureCell> cells;
+    cells.reserve(removed.size() + 1);
+    for (const RemovedPicture& entry : removed) {
+        const Picture& picture = entry.picture;
+        PictureCell cell;
+        cell.key = picture.id;
+        cell.picture = picture.id;
+        cell.file = studio.files.url(picture);
+        cell.title = picture.title;
+        cell.name = QStringLiteral("removed.") + picture.id;
+        cell.actions << CellAction{restoreName + picture.id, CellAction::Kind::link,
+                                   QStringLiteral("Wiederherstellen"),
+                                   QStringLiteral("Wiederherstellen")};
+        // A built-in example can only come back, never go to the desktop's trash.
+        if (picture.type != Picture::Origin::example)
+            cell.actions << CellAction{
+                trashName + picture.id, CellAction::Kind::glyph, QStringLiteral("trash"),
+                Wording::forLinux(QStringLiteral("In den Mac-Papierkorb legen"))};
+        cells << std::move(cell);
+        if (pending_ == picture.id) {
+            PictureCell confirm;
+            confirm.key = confirmKey + picture.id;
+            confirm.name = QStringLiteral("trash.confirmation");
+            confirm.title = Wording::forLinux(QStringLiteral("In den Mac-Papierkorb legen"));
+            confirm.bare = true;
+            confirm.actions << CellAction{cancelName, CellAction::Kind::leading,
+                                          QStringLiteral("Abbrechen"), QString()}
+                            << CellAction{
+                                   confirmName, CellAction::Kind::trailing,
+                                   Wording::forLinux(QStringLiteral("In den Mac-Papierkorb")),
+                                   QString()};
+            cells << std::move(confirm);
+        }
+    }
+    list_->cells().setCells(std::move(cells));
+    list_->setEnabled(studio.busy.isEmpty());
+}

@@ -1,0 +1,189 @@
+#include "kit/ink.h"
+#include "kit/picture_grid.h"
+#include "kit/picture_row.h"
+#include "kit/plain_text.h"
+#include "screens/screen_fixture.h"
+#include "support/pump_until.h"
+
+#include <QSignalSpy>
+#include <QTextDocument>
+
+namespace {
+
+// A grid and a list of rows over the pictures of a stored library, shown on their own.
+class PictureViewsTest : public ScreenTest {
+protected:
+    static QList<PictureCell> cellsOf(const Studio& s) {
+        QList<PictureCell> made;
+        for (const Picture& p : s.state.pictures) {
+            PictureCell cell;
+            cell.key = p.id;
+            cell.picture = p.id;
+            cell.file = s.files.url(p);
+            cell.title = p.title;
+            cell.name = QStringLiteral("cell.") + p.id;
+            cell.actions << CellAction{QStringLiteral("act.") + p.id, CellAction::Kind::glyph,
+                                       QStringLiteral("trash"), QStringLiteral("Weg")};
+            made << cell;
+        }
+        return made;
+    }
+
+    template <typename View> std::unique_ptr<View> shown(View* view) {
+        std::unique_ptr<View> owned(view);
+        owned->setPalette(Ink::palette(false));
+        owned->resize(344, 300);
+        owned->show();
+        QCoreApplication::processEvents();
+        return owned;
+    }
+
+    // The cells whose rectangle meets the viewport.
+    static int visibleCells(const QListView& view) {
+        int count = 0;
+        for (int row = 0; row < view.model()->rowCount(); ++row)
+            if (view.visualRect(view.model()->index(row, 0)).intersects(view.viewport()->rect()))
+                ++count;
+        return count;
+    }
+};
+
+TEST_F(PictureViewsTest, OnlyPaintedCellsDecodeAndEachOnlyOnce) {
+    Studio& s = open(library(300));
+    for (const bool grid : {true, false}) {
+        SCOPED_TRACE(grid ? "grid" : "rows");
+        std::unique_ptr<QListView> view;
+        ThumbLoader* loader = nullptr;
+        if (grid) {
+            auto* made = new PictureGrid(s, GridLook{});
+            made->cells().setCells(cellsOf(s));
+            loader = &made->loader();
+            view.reset(made);
+        } else {
+            auto* made = new PictureRowList(s, RowLook{});
+            made->cells().setCells(cellsOf(s));
+            loader = &made->loader();
+            view.reset(made);
+        }
+        const qint64 before = ThumbLoader::requested();
+        view->resize(344, 300);
+        view->show();
+        QCoreApplication::processEvents();
+        view->viewport()->repaint();
+        const int visible = visibleCells(*view);
+        ASSERT_GT(visible, 0);
+        ASSERT_LT(visible, 60);
+        const qint64 asked = ThumbLoader::requested() - before;
+        EXPECT_GT(asked, 0);
+        EXPECT_LE(asked, visible);
+
+        // Once decoded, the painted cells show their pictures without asking again.
+        QSignalSpy ready(loader, &ThumbLoader::ready);
+        EXPECT_TRUE(pumpUntil([&] { return ready.count() >= asked; }));
+        view->viewport()->repaint();
+        view->viewport()->repaint();
+        EXPECT_EQ(ThumbLoader::requested() - before, asked);
+        PictureCell first = cellsOf(s).first();
+        EXPECT_FALSE(loader->image(first).isNull());
+    }
+}
+
+TEST_F(PictureViewsTest, AnUnreadableFileIsAskedForOnceUntilTheControllerChanges) {
+    Studio& s = open(library(1));
+    ThumbLoader loader(s, false);
+    PictureCell cell = cellsOf(s).first();
+    cell.file += QStringLiteral(".missing");
+    const qint64 before = ThumbLoader::requested();
+    EXPECT_TRUE(loader.image(cell).isNull());
+    EXPECT_TRUE(pumpUntil([&] { return loader.pending() == 0; }));
+    EXPECT_TRUE(loader.image(cell).isNull());
+    EXPECT_EQ(ThumbLoader::requested() - before, 1);
+    loader.retry();
+    loader.image(cell);
+    EXPECT_EQ(ThumbLoader::requested() - before, 2);
+}
+
+TEST_F(PictureViewsTest, CellsTellTheirTitleValueAndPlainHelp) {
+    PictureModel model;
+    PictureCell cell;
+    cell.key = QStringLiteral("x");
+    cell.title = QStringLiteral("A & <b>B</b>");
+    cell.help = cell.title;
+    cell.value = QStringLiteral("Ausgewählt");
+    cell.name = QStringLiteral("source.x");
+    model.setCells({cell});
+    const QModelIndex index = model.index(0);
+    EXPECT_EQ(model.data(index, Qt::AccessibleTextRole).toString(), cell.title);
+    EXPECT_EQ(model.data(index, Qt::AccessibleDescriptionRole).toString(), cell.value);
+    EXPECT_EQ(model.data(index, PictureModel::NameRole).toString(), cell.name);
+    // The tooltip shows the title as typed, not as markup.
+    const QString tip = model.data(index, Qt::ToolTipRole).toString();
+    QTextDocument shown;
+    shown.setHtml(tip);
+    EXPECT_EQ(shown.toPlainText(), cell.title);
+    EXPECT_EQ(model.find(QStringLiteral("source.x")), index);
+
+    // A change of look keeps the rows; a change of keys rebuilds them.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    cell.chosen = true;
+    model.setCells({cell});
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
+    cell.key = QStringLiteral("y");
+    model.setCells({cell});
+    EXPECT_EQ(reset.count(), 1);
+}
+
+TEST_F(PictureViewsTest, ClicksReachTheCellOrTheRowsOwnButton) {
+    Studio& s = open(library(4));
+    const auto grid = shown(new PictureGrid(s, GridLook{}));
+    QList<PictureCell> cells = cellsOf(s);
+    cells[2].enabled = false;
+    grid->cells().setCells(cells);
+    QSignalSpy picked(grid.get(), &PictureGrid::picked);
+    for (const char* id : {"p1", "p2", "p3", "p4"})
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->cellRect(QStringLiteral("cell.") + QLatin1String(id)).center());
+    // The disabled cell takes no click; each tile takes its own.
+    ASSERT_EQ(picked.count(), 3);
+    EXPECT_EQ(picked[0][0].toString(), QStringLiteral("p1"));
+    EXPECT_EQ(picked[1][0].toString(), QStringLiteral("p2"));
+    EXPECT_EQ(picked[2][0].toString(), QStringLiteral("p4"));
+    EXPECT_GT(grid->cellRect(QStringLiteral("cell.p2")).left(),
+              grid->cellRect(QStringLiteral("cell.p1")).right());
+
+    for (const bool pressRow : {false, true}) {
+        RowLook look;
+        look.pressRow = pressRow;
+        const auto rows = shown(new PictureRowList(s, look));
+        rows->cells().setCells(cellsOf(s));
+        QSignalSpy rowPicked(rows.get(), &PictureRowList::picked);
+        QSignalSpy acted(rows.get(), &PictureRowList::acted);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                          rows->cellRect(QStringLiteral("act.p2")).center());
+        ASSERT_EQ(acted.count(), 1);
+        EXPECT_EQ(acted[0][0].toString(), QStringLiteral("p2"));
+        EXPECT_EQ(acted[0][1].toString(), QStringLiteral("act.p2"));
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                          rows->cellRect(QStringLiteral("cell.p3")).topLeft() + QPoint(100, 10));
+        EXPECT_EQ(rowPicked.count(), pressRow ? 1 : 0);
+        EXPECT_EQ(acted.count(), 1);
+    }
+}
+
+TEST(PlainTextTest, UserTextKeepsItsMarkupAndAmpersands) {
+    for (const QString& typed :
+         {QStringLiteral("Rock & Roll"), QStringLiteral("A <b>B</b>"), QStringLiteral("&lt;")}) {
+        // What a tooltip shows: markup only when Qt takes the text for it.
+        const QString tip = plainTip(typed);
+        QTextDocument shown;
+        shown.setHtml(tip);
+        EXPECT_EQ(Qt::mightBeRichText(tip) ? shown.toPlainText() : tip, typed);
+        QAction entry(menuEntry(typed));
+        // What a menu shows: the text with its mnemonic markers taken out.
+        EXPECT_EQ(entry.iconText(), typed);
+    }
+}
+
+} // namespace
