@@ -1,5 +1,6 @@
 #include "creation/creation_fixture.h"
 #include "kit/kit.h"
+#include "kit/picture_grid.h"
 #include "kit/segmented.h"
 #include "kit/switch.h"
 #include "model/topic.h"
@@ -640,9 +641,14 @@ TEST_F(ConfirmTest, TheMixEditorCountsReshufflesAndAsksForGoogle) {
         EXPECT_TRUE(second->accessibleName().startsWith(row.second));
         EXPECT_EQ(second->isEnabled(), row.enabled);
         EXPECT_EQ(hint(), row.hint);
-        const QList<MixThumb*> thumbs = screen()->findChildren<MixThumb*>();
-        ASSERT_EQ(thumbs.size(), 3);
-        EXPECT_EQ(thumbs[0]->width(), thumbs[2]->width()) << "an equal share each";
+        auto* grid = screen()->findChild<PictureGrid*>();
+        ASSERT_TRUE(grid);
+        const QList<Picture> mixed = s.artInput.mixPictures();
+        ASSERT_EQ(grid->cells().cells().size(), 3);
+        const QRect first = grid->cellRect(QStringLiteral("mix.") + mixed[0].id);
+        const QRect last = grid->cellRect(QStringLiteral("mix.") + mixed[2].id);
+        EXPECT_EQ(first.width(), last.width()) << "an equal share each";
+        EXPECT_EQ(first.top(), last.top()) << "one row";
 
         if (row.pool > 3) {
             const QList<Picture> before = s.artInput.mixPictures();
@@ -662,14 +668,21 @@ TEST_F(ConfirmTest, AMixThumbnailOpensThePreviewWhenThereIsOne) {
     Studio& s = open(library(2));
     s.chooseCategories(std::nullopt);
     s.prepareMix(std::nullopt, true);
-    const QList<MixThumb*> thumbs = screen()->findChildren<MixThumb*>();
-    ASSERT_EQ(thumbs.size(), 2);
-    click(thumbs[0]);
+    auto* grid = screen()->findChild<PictureGrid*>();
+    ASSERT_TRUE(grid);
+    const QList<Picture> mixed = s.artInput.mixPictures();
+    ASSERT_EQ(mixed.size(), 2);
+    const auto tap = [&](const Picture& shown) {
+        const QRect cell = grid->cellRect(QStringLiteral("mix.") + shown.id);
+        ASSERT_FALSE(cell.isEmpty());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    tap(mixed[0]);
     EXPECT_EQ(s.route(), Route(Route::Case::render)) << "without a preview nothing happens";
     QStringList opened;
     s.enlarge = [&](const QString& file) { opened << file; };
-    click(thumbs[1]);
-    EXPECT_EQ(opened, QStringList{s.files.url(s.artInput.mixPictures()[1])});
+    tap(mixed[1]);
+    EXPECT_EQ(opened, QStringList{s.files.url(mixed[1])});
 }
 
 // The header decodes a pasted picture once per draft, off the GUI thread, however often the

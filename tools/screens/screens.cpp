@@ -3,6 +3,7 @@
 #include "controller/studio.h"
 #include "kit/ink.h"
 #include "kit/kit.h"
+#include "kit/picture_grid.h"
 #include "kit/symbols.h"
 #include "kit/thumb.h"
 #include "kit/wordmark.h"
@@ -22,6 +23,7 @@
 #include "support/fake_trash.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGridLayout>
 #include <QImage>
@@ -189,6 +191,16 @@ int main(int argc, char** argv) {
              s.state.preferences.hasGoogleKey = true;
              s.show(Route::Case::collections);
              s.prepareMix(std::nullopt, true);
+         },
+         [&](Panel& panel) -> QWidget* {
+             // The thumbnails decode once painted: paint, wait for them, then draw.
+             auto* grid = panel.findChild<PictureGrid*>();
+             grid->viewport()->grab();
+             const QDeadlineTimer deadline(10000);
+             while (grid->loader().pending() > 0 && !deadline.hasExpired())
+                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+             QCoreApplication::processEvents();
+             return nullptr;
          }},
         {QStringLiteral("render-new-collection"), draft,
          [&](Panel& panel) -> QWidget* {

@@ -4,6 +4,7 @@
 #include "kit/ink.h"
 #include "kit/kit.h"
 #include "kit/link_button.h"
+#include "kit/picture_grid.h"
 #include "kit/segmented.h"
 #include "kit/spinner.h"
 #include "kit/switch.h"
@@ -26,7 +27,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -92,6 +95,33 @@ private:
     qsizetype count_ = 0;
 };
 
+// Holds the one-row grid of a mix's pictures. A grid keeps room for a scroll bar that a single
+// row never needs: the strip lets that room hang out of sight past its right edge.
+class Strip final : public QWidget {
+public:
+    explicit Strip(QWidget* parent) : QWidget(parent) {}
+    void hold(QAbstractScrollArea* inner) {
+        inner_ = inner;
+        inner->setParent(this);
+        place();
+        inner->show();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    void place() {
+        if (!inner_)
+            return;
+        const int bar = inner_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                     inner_->verticalScrollBar());
+        inner_->setGeometry(0, 0, width() + bar, height());
+    }
+
+    QPointer<QAbstractScrollArea> inner_;
+};
+
 // The faint box of the analysis confirmation.
 class Box final : public QWidget {
 public:
@@ -154,7 +184,8 @@ public:
     // Mix layout.
     TitleLine* count = nullptr;
     Press* remix = nullptr;
-    QHBoxLayout* thumbs = nullptr;
+    Strip* thumbs = nullptr;
+    PictureGrid* grid = nullptr;
     QList<QString> thumbIDs;
     QLabel* engine = nullptr;
     QLabel* size = nullptr;
@@ -522,12 +553,9 @@ void Confirm::rebuild(Layout shown) {
         countBox->setLayout(countRow);
         column->addWidget(countBox);
 
-        auto* thumbBox = new QWidget(page_);
-        thumbBox->setFixedHeight(87);
-        p.thumbs = new QHBoxLayout(thumbBox);
-        p.thumbs->setContentsMargins(0, 0, 0, 0);
-        p.thumbs->setSpacing(6);
-        column->addWidget(thumbBox);
+        p.thumbs = new Strip(page_);
+        p.thumbs->setFixedHeight(87);
+        column->addWidget(p.thumbs);
 
         auto* groupBox = new QWidget(page_);
         groupBox->setFixedHeight(26);
@@ -687,19 +715,39 @@ void Confirm::refresh() {
             ids << picture.id;
         if (ids != p.thumbIDs) {
             p.thumbIDs = ids;
-            while (QLayoutItem* item = p.thumbs->takeAt(0)) {
-                delete item->widget();
-                delete item;
-            }
-            for (const Picture& picture : mixed) {
-                auto* button = new MixThumb(s, picture);
-                const QString file = s.files.url(picture);
-                connect(button, &QAbstractButton::clicked, this, [this, file] {
-                    if (studio_ && studio_->enlarge)
-                        studio_->enlarge(file);
+            // One row of equal columns: a new count of pictures is a new grid.
+            if (!p.grid || p.grid->look().columns != int(n)) {
+                delete p.grid;
+                GridLook look;
+                look.columns = std::max(1, int(n));
+                look.height = 87;
+                look.gap = 6;
+                look.radius = 9;
+                look.ring = false;
+                p.grid = new PictureGrid(s, look);
+                p.grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                p.thumbs->hold(p.grid);
+                connect(p.grid, &PictureGrid::picked, this, [this](const QString& id) {
+                    if (!studio_ || !studio_->enlarge)
+                        return;
+                    if (const std::optional<Picture> shown = studio_->state.picture(id))
+                        studio_->enlarge(studio_->files.url(*shown));
                 });
-                p.thumbs->addWidget(button, 1);
             }
+            QList<PictureCell> cells;
+            for (const Picture& picture : mixed) {
+                PictureCell cell;
+                cell.key = picture.id;
+                cell.picture = picture.id;
+                cell.file = s.files.url(picture);
+                cell.title = picture.group + QStringLiteral(", ") + picture.title +
+                             QStringLiteral(" gross anzeigen");
+                cell.name = QStringLiteral("mix.") + picture.id;
+                cell.help = picture.group + QStringLiteral(" · ") + picture.title +
+                            QStringLiteral(" · Gross anzeigen");
+                cells << cell;
+            }
+            p.grid->cells().setCells(cells);
         }
         p.engine->setText(prefs.engineTitle());
         p.size->setText(prefs.dimensions(s.aspect()));

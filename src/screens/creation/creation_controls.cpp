@@ -77,22 +77,6 @@ void GrowingText::fit() {
     setFixedHeight(lines * (metrics.lineSpacing() + 1) + margins + 2);
 }
 
-MixThumb::MixThumb(Studio& studio, const Picture& picture, QWidget* parent)
-    : QAbstractButton(parent), thumb_(new Thumb(studio, picture.id, 9, false, this)) {
-    thumb_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setToolTip(QString(picture.group + QStringLiteral(" · ") + picture.title +
-                       QStringLiteral(" · Gross anzeigen"))
-                   .toHtmlEscaped());
-    setAccessibleName(picture.group + QStringLiteral(", ") + picture.title +
-                      QStringLiteral(" gross anzeigen"));
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void MixThumb::resizeEvent(QResizeEvent*) {
-    thumb_->setGeometry(rect());
-}
-
 QWidget* symbolLabel(const QString& icon, const QString& text, const QFont& font, int padding,
                      int height) {
     auto* label = new QWidget;

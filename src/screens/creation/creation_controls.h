@@ -34,20 +34,6 @@ private:
     bool writing_ = false;
 };
 
-// One mixed picture: its thumbnail as a button that opens the large preview.
-class MixThumb : public QAbstractButton {
-    Q_OBJECT
-public:
-    MixThumb(Studio& studio, const Picture& picture, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QWidget* thumb_;
-};
-
 // The label of a small button: a symbol and a text in a row.
 QWidget* symbolLabel(const QString& icon, const QString& text, const QFont& font, int padding,
                      int height);
