@@ -735,6 +735,21 @@ TEST_F(ConfirmTest, ACreationOutlivesItsScreen) {
     EXPECT_EQ(s.message, QStringLiteral("Deine Vorschau ist bereit."));
 }
 
+// Leaving the screen while its analysis runs: the analysis ends without it.
+TEST_F(ConfirmTest, AnAnalysisOutlivesItsScreen) {
+    keys->keys[ImageProvider::openAI] = openAIKey;
+    Studio& s = draft(withOpenAIKey);
+    click(button(QStringLiteral("art.analyze")));
+    click(labelled(QStringLiteral("Analyse starten")));
+    ASSERT_FALSE(s.busy.isEmpty());
+    const QPointer<Confirm> shown = screen();
+    s.show(Route::Case::home);
+    flush();
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_TRUE(pumpUntil([&] { return s.busy.isEmpty(); }));
+    EXPECT_EQ(s.route(), Route(Route::Case::home));
+}
+
 // Pasted, opened on the creation screen and created through the application's sender to a fake
 // service: the picture is stored and paid for, or after a refusal the draft waits as it was.
 TEST_F(ConfirmTest, APastedPictureIsCreatedThroughTheService) {
