@@ -7,6 +7,7 @@
 #include "kit/thumb.h"
 #include "kit/wordmark.h"
 #include "model/errors.h"
+#include "model/service_issue.h"
 #include "screens/panel.h"
 #include "support/fake_classifier.h"
 #include "support/fake_clock.h"
@@ -18,8 +19,10 @@
 #include "support/fake_transport.h"
 #include "support/fake_trash.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QImage>
 #include <QLineEdit>
@@ -31,10 +34,16 @@
 
 namespace {
 
-// The built-in examples in a profile of its own, with a pinned clock.
-std::unique_ptr<Studio> fixture(const QString& folder) {
+// The built-in examples in a profile of its own, with a pinned clock; `unreadable` leaves a
+// damaged store behind, so that the profile opens read-only.
+std::unique_ptr<Studio> fixture(const QString& folder, bool unreadable = false) {
     Files files(folder, QStringLiteral(HALVEA_EXAMPLES), false, false);
     files.write(CollectionState());
+    if (unreadable) {
+        QFile store(files.storeFile());
+        if (store.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            store.write("{ damaged");
+    }
     Platform platform{std::make_shared<FakeClock>(),       std::make_shared<FakeRandom>(),
                       std::make_shared<FakeDesktop>(),     std::make_shared<FakePasteboard>(),
                       std::make_shared<FakeTrash>(),       std::make_shared<FakeLoginItem>(),
@@ -122,6 +131,9 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir temp;
     const std::unique_ptr<Studio> studio = fixture(temp.filePath(QStringLiteral("Brisel")));
+    const std::unique_ptr<Studio> damaged =
+        fixture(temp.filePath(QStringLiteral("Brisel-damaged")), true);
+    studio->mockAspect = damaged->mockAspect = 1.6;
 
     const CollectionState examples = studio->state;
     const QList<Picture> library = examples.pictures;
@@ -147,11 +159,79 @@ int main(int argc, char** argv) {
         s.clearIssue();
     };
 
+    // The settings over the examples, AI scenes from the first picture.
+    const auto settings = [&](Studio& s, Rotation mode, std::optional<ImageProvider> provider,
+                              bool key) {
+        CollectionState made = examples;
+        made.preferences.mode = mode;
+        made.preferences.selectedProvider = provider;
+        made.preferences.sourceIDs = TextSet{library.first().id};
+        made.preferences.hasKey = key && provider != ImageProvider::google;
+        made.preferences.hasGoogleKey = key && provider == ImageProvider::google;
+        reset(s, made);
+        s.show(Route::Case::settings);
+    };
+    const auto press = [](const QString& name) {
+        return [name](Panel& panel) {
+            if (auto* button = panel.findChild<QAbstractButton*>(name))
+                button->click();
+        };
+    };
+
     // Every state drawn, each with what brings the controller there.
     const struct {
         QString name;
         std::function<void(Studio&)> open;
+        std::function<void(Panel&)> then = {};
+        bool readOnly = false;
     } states[] = {
+        {QStringLiteral("settings-openai"),
+         [&](Studio& s) { settings(s, Rotation::originals, std::nullopt, false); }},
+        {QStringLiteral("settings-google"),
+         [&](Studio& s) {
+             settings(s, Rotation::generated, ImageProvider::google, true);
+             s.state.preferences.batchEnabled = true;
+             s.state.preferences.autoAnalysis = ImageProvider::google;
+             s.state.preferences.categories = TextSet{library.first().group};
+         }},
+        {QStringLiteral("settings-local"),
+         [&](Studio& s) { settings(s, Rotation::mix, ImageProvider::local, false); }},
+        {QStringLiteral("settings-approval"),
+         [&](Studio& s) { settings(s, Rotation::mix, ImageProvider::openAI, true); },
+         press(QStringLiteral("settings.main"))},
+        {QStringLiteral("settings-paused"),
+         [&](Studio& s) {
+             settings(s, Rotation::generated, ImageProvider::openAI, true);
+             s.state.preferences.daily = true;
+             s.state.preferences.resumeDay = QStringLiteral("2026-03-17");
+         }},
+        {QStringLiteral("settings-planned"),
+         [&](Studio& s) {
+             settings(s, Rotation::originals, ImageProvider::openAI, true);
+             s.show(Route::Case::home);
+             s.show(Route::Case::render);
+             s.planned = Direction{QStringLiteral("plan")};
+             s.show(Route::Case::settings);
+         }},
+        {QStringLiteral("settings-readonly"),
+         [&](Studio& s) { s.show(Route::Case::settings); },
+         {},
+         true},
+        {QStringLiteral("issue-locked"),
+         [&](Studio& s) {
+             settings(s, Rotation::originals, ImageProvider::openAI, true);
+             s.show(Route::Case::home);
+             s.report(ServiceIssue(ImageProvider::openAI, ServiceIssue::Step::key,
+                                   ServiceIssue::Reason::locked));
+         }},
+        {QStringLiteral("issue-quota"),
+         [&](Studio& s) {
+             settings(s, Rotation::originals, ImageProvider::openAI, true);
+             s.state.preferences.hasGoogleKey = true;
+             s.show(Route::Case::render);
+             s.report(ServiceIssue(ImageProvider::openAI, ServiceIssue::Step::generation,
+                                   ServiceIssue::Reason::quota));
+         }},
         {QStringLiteral("home"), [&](Studio& s) { reset(s, examples); }},
         {QStringLiteral("home-info"),
          [&](Studio& s) {
@@ -233,12 +313,17 @@ int main(int argc, char** argv) {
     int written = 0;
     for (const auto& shown : states) {
         for (const bool dark : {false, true}) {
-            shown.open(*studio);
-            studio->state.preferences.darkAppearance = dark;
-            Panel panel(*studio);
+            Studio& s = shown.readOnly ? *damaged : *studio;
+            shown.open(s);
+            s.state.preferences.darkAppearance = dark;
+            Panel panel(s);
+            if (shown.then) {
+                panel.resize(Panel::size(s));
+                shown.then(panel);
+            }
             const QString file = QDir(out).filePath(
                 shown.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
-            if (!draw(panel, Panel::size(*studio), dark, file)) {
+            if (!draw(panel, Panel::size(s), dark, file)) {
                 err << "cannot write " << file << "\n";
                 return 1;
             }
