@@ -61,6 +61,7 @@ void Menubar::launch() {
 
     connect(popover_, &Popover::deactivated, this, &Menubar::resigned);
     connect(popover_, &Popover::hidden, this, &Menubar::stopWatching);
+    connect(popover_, &Popover::hidden, this, &Menubar::forgetTypedKey);
 
     bindStudio();
 
@@ -165,7 +166,13 @@ void Menubar::wake() {
     parts_.scheduler->after(wakeDelay, this, [this] { startCheck(); });
 }
 
+void Menubar::forgetTypedKey() {
+    if (auto* panel = qobject_cast<Panel*>(popover_->content()))
+        panel->forgetTypedKey();
+}
+
 void Menubar::suspend() {
+    forgetTypedKey();
     studio_->keySession->clear();
     stopSlideshow();
 }

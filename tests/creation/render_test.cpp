@@ -48,7 +48,8 @@ TEST_F(CreationTest, ACreationOnDemandStoresThePictureAndSettlesItsCharge) {
         studio->state.preferences.selectedProvider = provider;
         const QString key = keyFor(provider);
         if (provider != ImageProvider::local) {
-            const bool stored = runTask(studio->secret(QStringLiteral("  ") + key + QStringLiteral("\n")));
+            const bool stored =
+                runTask(studio->secret(QStringLiteral("  ") + key + QStringLiteral("\n")));
             ASSERT_TRUE(stored) << studio->problem.toStdString();
         }
         const Picture guide = storedPicture(studio->files, QStringLiteral("guide"));
@@ -78,9 +79,8 @@ TEST_F(CreationTest, ACreationOnDemandStoresThePictureAndSettlesItsCharge) {
         } else {
             const qint64 measured = *Pricing::usage(usageOf(provider), provider, false, false,
                                                     studio->state.preferences.googleModel());
-            EXPECT_EQ(bookings(saved.charges),
-                      QList<Booking>({{QStringLiteral("2026-03"), measured, *made.generatedWith,
-                                       false}}));
+            EXPECT_EQ(bookings(saved.charges), QList<Booking>({{QStringLiteral("2026-03"), measured,
+                                                                *made.generatedWith, false}}));
         }
         EXPECT_EQ(studio->message, QStringLiteral("Deine Vorschau ist bereit."));
         EXPECT_TRUE(studio->problem.isEmpty());
@@ -111,8 +111,10 @@ TEST_F(CreationTest, AFailedCreationOnDemandBringsTheDraftBack) {
         if (provider == ImageProvider::local)
             service.play(Reply::with(500, "model missing"));
         else
-            service.play(Reply::with(401, R"({"error":{"code":"invalid_api_key","message":"Incorrect API key provided: )" +
-                                                  key.toLatin1() + R"("}})"));
+            service.play(Reply::with(
+                401,
+                R"({"error":{"code":"invalid_api_key","message":"Incorrect API key provided: )" +
+                    key.toLatin1() + R"("}})"));
         auto studio = openWith(folder, std::make_shared<LoopbackTransport>(service.port()));
         studio->state.preferences.selectedProvider = provider;
         if (provider != ImageProvider::local) {
