@@ -54,7 +54,7 @@ QModelIndex PictureModel::find(const QString& name) const {
         if (cell.name == name)
             return index(int(row));
         for (const CellAction& action : cell.actions)
-            if (action.name == name)
+            if (action.nameIn(cell.key) == name)
                 return index(int(row));
     }
     return {};
@@ -112,18 +112,40 @@ qint64 ThumbLoader::requested() {
     return decodeRequests.load();
 }
 
+QString ThumbLoader::fileOf(const QString& id) {
+    if (const auto known = files_.constFind(id); known != files_.cend())
+        return *known;
+    const Studio& studio = *studio_;
+    QString found;
+    if (const std::optional<Picture> shown = studio.state.picture(id)) {
+        found = studio.files.url(*shown);
+    } else {
+        // A picture in the in-app trash keeps its thumbnail.
+        for (const RemovedPicture& removed : studio.state.removed.value_or(QList<RemovedPicture>()))
+            if (removed.picture.id == id) {
+                found = studio.files.url(removed.picture);
+                break;
+            }
+    }
+    files_.insert(id, found);
+    return found;
+}
+
 QImage ThumbLoader::image(const PictureCell& cell) {
-    if (!studio_ || !cell.picture || cell.file.isEmpty())
+    if (!studio_ || !cell.picture)
         return QImage();
-    if (const QImage* found = given_.object(cell.file))
+    const QString file = cell.file.isEmpty() ? fileOf(*cell.picture) : cell.file;
+    if (file.isEmpty())
+        return QImage();
+    if (const QImage* found = given_.object(file))
         return *found;
-    if (pending_.contains(cell.file) || failed_.contains(cell.file))
+    if (pending_.contains(file) || failed_.contains(file))
         return QImage();
 
-    pending_.insert(cell.file);
+    pending_.insert(file);
     decodeRequests.fetch_add(1);
     Thumbnails* thumbs = &studio_->thumbs;
-    lane_.start([this, thumbs, file = cell.file, large = large_] {
+    lane_.start([this, thumbs, file, large = large_] {
         // The shared cache decodes each file once, also when another view asks at the same time.
         const QImage made = thumbs->image(QUrl::fromLocalFile(file), large);
         QMetaObject::invokeMethod(

@@ -19,18 +19,22 @@ class Studio;
 // row's end, or a plain text button of a confirmation row.
 struct CellAction {
     enum class Kind { link, glyph, leading, trailing };
-    QString name; // the objectName it answers to
+    QString name; // the objectName it answers to, followed by the row's key when `keyed`
     Kind kind = Kind::link;
     QString text; // the label, or the symbol of a glyph
     QString help; // tooltip and accessible name of a glyph
+    // Rows of a long list share one list of actions: the key makes each name the row's own.
+    bool keyed = false;
     bool operator==(const CellAction&) const = default;
+
+    QString nameIn(const QString& key) const { return keyed ? name + key : name; }
 };
 
 // What one picture of a grid or a list shows and tells assistive technology.
 struct PictureCell {
     QString key;                    // unique in its list: a picture id or a collection name
     std::optional<QString> picture; // whose thumbnail shows; none shows the placeholder
-    QString file;                   // the picture's file, empty without one
+    QString file;                   // the picture's file; found from `picture` when empty
     QString title;                  // accessible name; the text a row shows
     QString name;                   // the cell's objectName
     QString value;                  // accessible value
@@ -81,7 +85,10 @@ public:
 
     // The thumbnail of the cell, or a null image while it decodes or when it cannot.
     QImage image(const PictureCell& cell);
-    void retry() { failed_.clear(); }
+    void retry() {
+        failed_.clear();
+        files_.clear();
+    }
     // How many decodes are under way.
     qsizetype pending() const { return pending_.size(); }
 
@@ -93,9 +100,13 @@ Q_SIGNALS:
 
 private:
     void decoded(const QString& file, const QImage& image);
+    // The file of a picture of the collection or of the in-app trash; empty for none.
+    QString fileOf(const QString& id);
 
     QPointer<Studio> studio_;
     bool large_;
+    // Files found for the cells painted since the controller last changed.
+    QHash<QString, QString> files_;
     // What this view has been given, so that a repaint finds it without asking the cache.
     QCache<QString, QImage> given_;
     QSet<QString> pending_;

@@ -183,7 +183,10 @@ QList<std::pair<CellAction, QRectF>> PictureRowList::zones(const PictureCell& ce
     const QFontMetricsF button(buttonFont());
     const double stack = title.height() + stackSpacing + link.height();
     const double left = (look_.pressRow ? 5 : 0) + look_.thumb.width() + look_.thumbGap;
-    for (const CellAction& action : cell.actions) {
+    for (CellAction action : cell.actions) {
+        // A zone answers to its full name.
+        action.name = action.nameIn(cell.key);
+        action.keyed = false;
         switch (action.kind) {
         case CellAction::Kind::link:
             made.append({action, QRectF(left,

@@ -1,6 +1,7 @@
 #include "screens/add_view.h"
 
 #include "controller/studio.h"
+#include "kit/ink.h"
 #include "kit/kit.h"
 #include "kit/spinner.h"
 #include "kit/symbols.h"
@@ -65,11 +66,13 @@ Press* option(const QString& symbol, const QString& title, const QString& detail
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
+    texts->addStretch(1);
     auto* heading = new QLabel(title, label);
     heading->setFont(kitFont(13.5, QFont::DemiBold));
     heading->setTextFormat(Qt::PlainText);
     texts->addWidget(heading);
     texts->addWidget(new DetailLine(Wording::forLinux(detail), label));
+    texts->addStretch(1);
     row->addLayout(texts, 1);
 
     if (shortcut) {
@@ -144,7 +147,9 @@ QWidget* AddView::buildProgress() {
     column->setContentsMargins(0, 0, 0, 26);
     column->setSpacing(12);
     column->addStretch(1);
-    auto* spinner = new Spinner(page);
+    // In the text colour: the spinner lies on the panel, not on a dark veil.
+    const bool dark = studio_ && studio_->state.preferences.darkAppearance.value_or(false);
+    auto* spinner = new Spinner(page, Ink::primary(dark));
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     busy_ = new QLabel(page);
     busy_->setObjectName(QStringLiteral("add.busy"));

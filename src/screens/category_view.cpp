@@ -94,10 +94,8 @@ void CategoryView::refresh() {
         const bool marked = chosen(studio, name);
         PictureCell cell;
         cell.key = name;
-        if (const Picture* cover = covers.value(name)) {
+        if (const Picture* cover = covers.value(name))
             cell.picture = cover->id;
-            cell.file = studio.files.url(*cover);
-        }
         cell.title = name;
         cell.name = QStringLiteral("category.") + name;
         cell.value = marked ? QStringLiteral("Ausgewählt") : QString();

@@ -24,10 +24,12 @@ DeletedPictures::DeletedPictures(Studio& studio, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 0, 16, 0);
     column->setSpacing(12);
-    column->addWidget(new Hint(
-        Wording::forLinux(QStringLiteral("Gelöschte Bilder bleiben hier auf dem Mac, bis du sie "
-                                         "wiederherstellst oder in den Papierkorb legst.")),
-        this));
+    auto* hint = new Hint(QString(), this);
+    column->addWidget(hint);
+    // Given once the hint lies in the layout, so that it is measured at the layout's width.
+    hint->setHint(Wording::forLinux(
+        QStringLiteral("Gelöschte Bilder bleiben hier auf dem Mac, bis du sie wiederherstellst "
+                       "oder in den Papierkorb legst.")));
     list_ = new PictureRowList(studio, RowLook{}, this);
     list_->setObjectName(QStringLiteral("trash.list"));
     column->addWidget(list_, 1);
@@ -65,6 +67,13 @@ void DeletedPictures::refresh() {
         }))
         pending_.reset();
 
+    // The buttons of every row, made once and shared: each row's key completes their names.
+    const QString restore = QStringLiteral("Wiederherstellen");
+    const QString toTrash = Wording::forLinux(QStringLiteral("In den Mac-Papierkorb legen"));
+    const QList<CellAction> restoreOnly{
+        CellAction{restoreName, CellAction::Kind::link, restore, restore, true}};
+    QList<CellAction> both = restoreOnly;
+    both << CellAction{trashName, CellAction::Kind::glyph, QStringLiteral("trash"), toTrash, true};
     QList<PictureCell> cells;
     cells.reserve(removed.size() + 1);
     for (const RemovedPicture& entry : removed) {
@@ -72,23 +81,18 @@ void DeletedPictures::refresh() {
         PictureCell cell;
         cell.key = picture.id;
         cell.picture = picture.id;
+        // Named here: finding a trashed picture by its id would first walk the whole library.
         cell.file = studio.files.url(picture);
         cell.title = picture.title;
         cell.name = QStringLiteral("removed.") + picture.id;
-        cell.actions << CellAction{restoreName + picture.id, CellAction::Kind::link,
-                                   QStringLiteral("Wiederherstellen"),
-                                   QStringLiteral("Wiederherstellen")};
         // A built-in example can only come back, never go to the desktop's trash.
-        if (picture.type != Picture::Origin::example)
-            cell.actions << CellAction{
-                trashName + picture.id, CellAction::Kind::glyph, QStringLiteral("trash"),
-                Wording::forLinux(QStringLiteral("In den Mac-Papierkorb legen"))};
+        cell.actions = picture.type == Picture::Origin::example ? restoreOnly : both;
         cells << std::move(cell);
         if (pending_ == picture.id) {
             PictureCell confirm;
             confirm.key = confirmKey + picture.id;
             confirm.name = QStringLiteral("trash.confirmation");
-            confirm.title = Wording::forLinux(QStringLiteral("In den Mac-Papierkorb legen"));
+            confirm.title = toTrash;
             confirm.bare = true;
             confirm.actions << CellAction{cancelName, CellAction::Kind::leading,
                                           QStringLiteral("Abbrechen"), QString()}

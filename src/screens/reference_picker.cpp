@@ -17,10 +17,12 @@ ReferencePicker::ReferencePicker(Studio& studio, QWidget* parent)
     column->setContentsMargins(16, 0, 16, 14);
     column->setSpacing(11);
 
-    column->addWidget(new Hint(QStringLiteral("Wähle bis zu zwei weitere Bilder für Farben, Licht "
-                                              "und Stimmung. Nur beim Erstellen dieses Bildes "
-                                              "gehen sie an Google."),
-                               this));
+    auto* hint = new Hint(QString(), this);
+    column->addWidget(hint);
+    // Given once the hint lies in the layout, so that it is measured at the layout's width.
+    hint->setHint(QStringLiteral("Wähle bis zu zwei weitere Bilder für Farben, Licht und "
+                                 "Stimmung. Nur beim Erstellen dieses Bildes gehen sie an "
+                                 "Google."));
 
     grid_ = new PictureGrid(studio, GridLook{3, 72, 8, 8, false, 5}, this);
     grid_->setObjectName(QStringLiteral("art.references.grid"));
@@ -61,7 +63,6 @@ void ReferencePicker::refresh() {
         PictureCell cell;
         cell.key = picture.id;
         cell.picture = picture.id;
-        cell.file = studio.files.url(picture);
         cell.title = picture.title;
         cell.help = picture.title;
         cell.name = QStringLiteral("art.reference.") + picture.id;

@@ -81,7 +81,6 @@ void SourcePicker::refresh() {
         PictureCell cell;
         cell.key = picture.id;
         cell.picture = picture.id;
-        cell.file = studio.files.url(picture);
         cell.title = picture.title;
         cell.name = QStringLiteral("source.") + picture.id;
         cell.value = chosen ? QStringLiteral("Ausgewählt") : QStringLiteral("Nicht ausgewählt");

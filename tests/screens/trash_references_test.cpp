@@ -159,10 +159,7 @@ protected:
         s.artInput.group = guide.group;
         s.artInput.examples = std::move(examples);
         s.show(Route::Case::render);
-        // As the creation screen opens the picker: with the creation's extra references ticked.
-        for (const Picture& example : std::as_const(s.artInput.examples))
-            s.selectedExamples << example.id;
-        s.show(Route::Case::references);
+        s.chooseReferences();
         return s;
     }
     PictureGrid* grid() const { return find<PictureGrid>(QStringLiteral("art.references.grid")); }

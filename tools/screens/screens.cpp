@@ -4,6 +4,7 @@
 #include "kit/ink.h"
 #include "kit/kit.h"
 #include "kit/picture_grid.h"
+#include "kit/picture_row.h"
 #include "kit/symbols.h"
 #include "kit/thumb.h"
 #include "kit/wordmark.h"
@@ -32,6 +33,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -65,6 +67,12 @@ bool draw(QWidget& widget, QSize size, bool dark, const QString& file) {
     widget.resize(size);
     // Shown offscreen, so that every layout has placed its widgets.
     widget.show();
+    QCoreApplication::processEvents();
+    // The item views' thumbnails decode off the GUI thread; they are drawn once they are there.
+    QDeadlineTimer patience(10000);
+    for (const ThumbLoader* loader : widget.findChildren<ThumbLoader*>())
+        while (loader->pending() > 0 && !patience.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     QCoreApplication::processEvents();
     QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
@@ -208,8 +216,57 @@ int main(int argc, char** argv) {
     };
     const auto confirm = [](Panel& panel) { return panel.findChild<Confirm*>(); };
 
-    // Every state drawn, each with what brings the controller there; `then` acts on the panel
-    // before it is drawn, and a widget that `after` returns is drawn on its own as <name>-menu.
+    // The examples in the in-app trash, the first as a picture of the user's own.
+    const auto trashed = [&] {
+        CollectionState made = examples;
+        QList<RemovedPicture> removed;
+        for (qsizetype i = 0; i < std::min<qsizetype>(4, library.size()); ++i) {
+            Picture gone = library[i];
+            if (i == 0)
+                gone.type = Picture::Origin::original;
+            gone.title = i == 1 ? QStringLiteral("Rock & <b>Roll</b>") : gone.title;
+            removed << RemovedPicture{gone, i, false};
+            made.pictures.removeAll(library[i]);
+        }
+        made.removed = removed;
+        made.current = made.pictures.first().id;
+        return made;
+    };
+    // A draft of the first example for Google's newest model.
+    const auto drafting = [&](Studio& s) {
+        CollectionState made = examples;
+        made.preferences.selectedProvider = ImageProvider::google;
+        made.preferences.googleChoice = GoogleImageModel::three;
+        made.preferences.hasGoogleKey = true;
+        reset(s, made);
+        const Picture guide = s.state.pictures.first();
+        Direction plan;
+        plan.id = guide.styleKey();
+        plan.group = guide.group;
+        plan.name = QStringLiteral("Gipfel");
+        plan.reference = guide.id;
+        s.planned = plan;
+        s.artInput.guide = PictureGuide::saved(guide);
+        s.artInput.group = guide.group;
+        s.show(Route::Case::render);
+    };
+    // Presses the button of a row in the screen's list, as a click does.
+    const auto pressRow = [](Panel& panel, const QString& name) {
+        auto* rows = panel.findChild<PictureRowList*>();
+        if (!rows)
+            return;
+        const QPointF at = rows->cellRect(name).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, rows->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(rows->viewport(), &event);
+        }
+    };
+
+    // Every state drawn, each with what brings the controller there; `then` acts on the shown
+    // panel before it is drawn, and a widget that `after` returns is drawn on its own as
+    // <name>-menu.
     const struct {
         QString name;
         std::function<void(Studio&)> open;
@@ -389,6 +446,69 @@ int main(int argc, char** argv) {
              s.beginRename(RenameItem::picture(s.current().id));
              s.renameDraft = QStringLiteral("   ");
          }},
+        {QStringLiteral("add"),
+         [&](Studio& s) {
+             reset(s, examples);
+             s.show(Route::Case::add);
+         }},
+        {QStringLiteral("add-busy"),
+         [&](Studio& s) {
+             reset(s, examples);
+             s.show(Route::Case::add);
+             s.busy = QStringLiteral("Bild wird eingefügt …");
+         }},
+        {QStringLiteral("sources"),
+         [&](Studio& s) {
+             CollectionState chosen = examples;
+             chosen.preferences.sourceIDs =
+                 TextSet{library[0].id, library[3].id, library[library.size() - 1].id};
+             reset(s, chosen);
+             s.show(Route::Case::settings);
+             s.chooseSources();
+         }},
+        {QStringLiteral("sources-empty"),
+         [&](Studio& s) {
+             CollectionState none = CollectionState::empty();
+             none.preferences.selectedProvider = ImageProvider::local;
+             reset(s, none);
+             s.show(Route::Case::settings);
+             s.chooseSources();
+         }},
+        {QStringLiteral("categories"),
+         [&](Studio& s) {
+             CollectionState odd = examples;
+             odd.preferences.categories = TextSet{QStringLiteral("A & <b>B</b>")};
+             reset(s, odd);
+             s.chooseCategories(s.current());
+         }},
+        {QStringLiteral("categories-typed"),
+         [&](Studio& s) {
+             reset(s, examples);
+             s.chooseCategories(s.current());
+             s.customGroup = QStringLiteral("Rock & Roll");
+         }},
+        {QStringLiteral("references"),
+         [&](Studio& s) {
+             drafting(s);
+             s.chooseReferences();
+             if (s.referenceOptions().size() > 2) {
+                 s.toggleReference(s.referenceOptions()[0].id);
+                 s.toggleReference(s.referenceOptions()[2].id);
+             }
+         }},
+        {QStringLiteral("trash"),
+         [&](Studio& s) {
+             reset(s, trashed());
+             s.show(Route::Case::collections);
+             s.show(Route::Case::trash);
+         }},
+        {QStringLiteral("trash-confirm"),
+         [&](Studio& s) {
+             reset(s, trashed());
+             s.show(Route::Case::collections);
+             s.show(Route::Case::trash);
+         },
+         [&](Panel& panel) { pressRow(panel, QStringLiteral("trash.") + library[0].id); }},
         {QStringLiteral("notice-undo"),
          [&](Studio& s) {
              reset(s, examples);
@@ -411,7 +531,10 @@ int main(int argc, char** argv) {
             s.state.preferences.darkAppearance = dark;
             Panel panel(s);
             if (shown.then) {
+                panel.setPalette(Ink::palette(dark));
                 panel.resize(Panel::size(s));
+                panel.show();
+                QCoreApplication::processEvents();
                 shown.then(panel);
             }
             const QString file = QDir(out).filePath(

@@ -1,0 +1,116 @@
+// Opening the source picker and the trash list (built, laid out and painted once) over a store
+// of 10,000 pictures and over one of 10, in one run. Every picture has its file; the trash holds
+// as many entries as the library. The counter "decodes" is the number of thumbnails the screen
+// asked to decode per opening, "shown" the number of cells it has in view: a cell never shown
+// must never be decoded, so decodes stays at or below shown whatever the library's size.
+#include "controller/studio.h"
+#include "kit/picture_grid.h"
+#include "large_store.h"
+#include "offscreen_main.h"
+#include "photo_like.h"
+#include "screens/panel.h"
+#include "support/fake_platform.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct Profile {
+    QTemporaryDir temp;
+    Files files{temp.filePath(QStringLiteral("Brisel")), temp.filePath(QStringLiteral("assets")),
+                false, true};
+    FakePlatform fakes;
+    std::unique_ptr<Studio> studio;
+
+    explicit Profile(int pictures) {
+        CollectionState state = largeState(pictures);
+        QList<RemovedPicture> removed;
+        for (const Picture& picture : std::as_const(state.pictures)) {
+            Picture gone = picture;
+            gone.id += QStringLiteral("-weg");
+            removed << RemovedPicture{gone, 0, false};
+        }
+        state.removed = removed;
+        files.write(state);
+
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "jpeg").write(photoLike(480, 300));
+        const QString folder = files.picturesFolder() + u'/';
+        QDir().mkpath(folder);
+        for (const Picture& picture : std::as_const(state.pictures)) {
+            QFile file(folder + picture.file);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(jpeg);
+        }
+        studio = std::make_unique<Studio>(files, fakes.bundle());
+    }
+};
+
+Profile& profile(int pictures) {
+    static Profile small(10);
+    static Profile large(10000);
+    return pictures == 10 ? small : large;
+}
+
+// Builds the panel of the route, shows it offscreen and paints it; returns how many cells of
+// the screen's item view are in view.
+int open(Studio& studio) {
+    Panel panel(studio);
+    panel.setAttribute(Qt::WA_DontShowOnScreen);
+    panel.show();
+    QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+    panel.render(&image);
+    benchmark::DoNotOptimize(image.bits());
+    int shown = 0;
+    if (const auto* view = panel.screen()->findChild<QAbstractItemView*>()) {
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            if (view->visualRect(view->model()->index(row, 0)).intersects(view->viewport()->rect()))
+                ++shown;
+    }
+    return shown;
+}
+
+void screen(benchmark::State& state, Route::Case route) {
+    Studio& studio = *profile(int(state.range(0))).studio;
+    studio.show(Route::Case::settings);
+    if (route == Route::Case::sources)
+        studio.chooseSources();
+    else
+        studio.show(route);
+    const qint64 before = ThumbLoader::requested();
+    int shown = 0;
+    for (auto _ : state) {
+        shown = open(studio);
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["decodes"] =
+        benchmark::Counter(double(ThumbLoader::requested() - before) / double(state.iterations()));
+    state.counters["shown"] = shown;
+}
+
+void sources(benchmark::State& state) {
+    screen(state, Route::Case::sources);
+}
+BENCHMARK(sources)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void trash(benchmark::State& state) {
+    screen(state, Route::Case::trash);
+}
+BENCHMARK(trash)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return runOffscreenBenchmarks(argc, argv);
+}
