@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halvea"));
+    QApplication::setApplicationVersion(QStringLiteral(HALVEA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("halvea"));
     QApplication::setQuitOnLastWindowClosed(false);
     instance.listen();

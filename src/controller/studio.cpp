@@ -63,15 +63,23 @@ Studio::~Studio() {
 }
 
 bool Studio::save() {
+    return save({});
+}
+
+bool Studio::save(const std::function<void()>& rollback) {
     if (readOnly_) {
+        if (rollback)
+            rollback();
         report(NoteError(QStringLiteral("Die Sammlung ist schreibgeschützt. Prüfe Brisel.json.")));
         return false;
     }
     try {
         files.write(state);
     } catch (...) {
-        report(NoteError(QStringLiteral("Speichern fehlgeschlagen. ") +
-                         describe(std::current_exception())));
+        const QString why = describe(std::current_exception());
+        if (rollback)
+            rollback();
+        report(NoteError(QStringLiteral("Speichern fehlgeschlagen. ") + why));
         return false;
     }
     Q_EMIT changed();

@@ -116,6 +116,9 @@ public:
     // ---- saving ---------------------------------------------------------------------
     // Writes the state; on failure reports it and returns false. Puts nothing back.
     bool save();
+    // The same, but a failure first runs `rollback`, so that the report's changed() already
+    // finds the state as it was.
+    bool save(const std::function<void()>& rollback);
     // Settles a booked cost entry with the measured amount and saves.
     void reconcile(const std::optional<QUuid>& id, std::optional<qint64> amount);
 
@@ -133,7 +136,9 @@ public:
     // Whether a notice timer is pending.
     bool noticePending() const { return transient_.isActive(); }
     // How long the pending notice still stays.
-    std::chrono::milliseconds noticeRemaining() const { return transient_.remainingTimeAsDuration(); }
+    std::chrono::milliseconds noticeRemaining() const {
+        return transient_.remainingTimeAsDuration();
+    }
 
     // ---- navigation -----------------------------------------------------------------
     // Takes its own copy: going back passes an element of path(), which this shortens.
@@ -241,9 +246,16 @@ public:
     void enable(bool on, const QDateTime& now);
     // Sets one preference and settles what depends on it: the draft's extra references, a pause
     // of an AI change, the rotation check and today's mark. Returns whether the save succeeded.
-    template <typename T, typename V> bool configure(T Preferences::*field, V value,
-                                                     bool pause = false) {
+    template <typename T, typename V>
+    bool configure(T Preferences::*field, V value, bool pause = false) {
         state.preferences.*field = T(std::move(value));
+        return settleConfigured(pause);
+    }
+    // The same for a preference written through its setter (the Google model also keeps the
+    // older fields in step).
+    template <typename A, typename V>
+    bool configure(void (Preferences::*setter)(A), V value, bool pause = false) {
+        (state.preferences.*setter)(std::move(value));
         return settleConfigured(pause);
     }
     void toggleRotation(const Picture& picture);

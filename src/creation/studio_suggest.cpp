@@ -35,10 +35,18 @@ QCoro::Task<void> Studio::suggestLocal(QByteArray bytes, Direction plan,
 
 void Studio::suggestWith(const QString& hint, const QByteArray& bytes, const Direction& plan,
                          const std::optional<Picture>& picture) {
-    artInput.group = plan.group;
-    artInput.suggestion = hint;
-    artInput.emphasis = hint;
+    // A pasted picture's screen is open before its hint is read: what the user chose or typed
+    // meanwhile, and a profile it brought, stay.
     draftHint_ = std::pair{artInput.token, hint};
+    if (artInput.profile) {
+        Q_EMIT changed();
+        return;
+    }
+    if (!artInput.manualGroup)
+        artInput.group = plan.group;
+    if (artInput.emphasis == artInput.suggestion)
+        artInput.emphasis = hint;
+    artInput.suggestion = hint;
 
     // A profile made by the service for this picture or its style says the most.
     if (picture && detailed(picture->profile)) {

@@ -14,6 +14,20 @@ QString Wording::forLinux(QString text) {
         {QStringLiteral("Lege Halvea in «Programme» ab und prüfe die Anmeldeobjekte in den "
                         "Systemeinstellungen."),
          QStringLiteral("Prüfe die Autostart-Einträge in den Systemeinstellungen.")},
+        // The local engine: any Stable Diffusion server with its API on localhost.
+        {QStringLiteral("Gratis mit Draw Things. Wähle dort ein lokales Modell, deaktiviere "
+                        "Cloud Compute und aktiviere unter Advanced den API Server mit HTTP, "
+                        "localhost und Port 7860."),
+         QStringLiteral("Gratis mit Stable Diffusion auf diesem Computer. Starte die Stable "
+                        "Diffusion web UI (oder Forge, SD.Next) mit --api auf localhost, Port "
+                        "7860.")},
+        {QStringLiteral("Öffne Draw Things mit lokalem Modell und aktiviere den HTTP-Server auf "
+                        "localhost, Port 7860."),
+         QStringLiteral("Starte Stable Diffusion mit lokalem Modell und API (--api) auf "
+                        "localhost, Port 7860.")},
+        {QStringLiteral(", sofern in Draw Things lokales Rechnen eingestellt ist"), QString()},
+        {QStringLiteral("Draw Things ↗"), QStringLiteral("Stable Diffusion web UI ↗")},
+        {QStringLiteral("Draw Things"), QStringLiteral("Stable Diffusion")},
         {QStringLiteral("Anmeldeobjekte freigeben ↗"),
          QStringLiteral("Autostart-Einträge öffnen ↗")},
         {QStringLiteral("macOS benötigt deine Freigabe für den "),
@@ -25,7 +39,6 @@ QString Wording::forLinux(QString text) {
         {QStringLiteral("auf deinem Mac"), QStringLiteral("auf deinem Computer")},
         {QStringLiteral("auf dem Mac"), QStringLiteral("auf diesem Computer")},
         {QStringLiteral("vom Mac"), QStringLiteral("von diesem Computer")},
-        {QStringLiteral("Draw Things"), QStringLiteral("Stable Diffusion")},
         {QStringLiteral("⌃⇧⌘4"), QStringLiteral("Umschalt+Druck")},
         {QStringLiteral("⌘V"), nativeShortcut(Qt::CTRL | Qt::Key_V)},
         {QStringLiteral("⌥→"), nativeShortcut(Qt::ALT | Qt::Key_Right)},

@@ -9,10 +9,13 @@
 #include "screens/add_view.h"
 #include "screens/board.h"
 #include "screens/category_view.h"
+#include "screens/creation/confirm.h"
 #include "screens/deleted_pictures.h"
 #include "screens/home.h"
 #include "screens/reference_picker.h"
 #include "screens/rename_view.h"
+#include "screens/service_notice.h"
+#include "screens/settings/settings_view.h"
 #include "screens/source_picker.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -144,6 +147,7 @@ Panel::Panel(Studio& studio, ShellActions actions, std::function<void()> quit, Q
     column_->setSpacing(0);
     notice_ = new NoticeBar(this);
     notice_->hide();
+    serviceNotice_ = new ServiceNotice(studio, actions_, this);
     connect(notice_->undo(), &QAbstractButton::clicked, this, [this] {
         if (studio_ && studio_->undoID)
             studio_->restorePicture(*studio_->undoID, true);
@@ -260,11 +264,15 @@ void Panel::refresh() {
     if (saveOnly_)
         saveOnly_->setVisible(s.artInput.isPaste());
 
-    // The service notice has a drawing of its own; until it is there, the bar shows the problem.
-    if (notice(s) == Notice::none)
-        notice_->hide();
-    else
+    const Notice floating = notice(s);
+    if (floating == Notice::bar)
         notice_->present(s);
+    else
+        notice_->hide();
+    if (floating == Notice::service)
+        serviceNotice_->present();
+    else
+        serviceNotice_->hide();
     placeNotice();
 
     const QSize wanted(panelWidth, height(s, names));
@@ -281,13 +289,21 @@ void Panel::resizeEvent(QResizeEvent* event) {
 }
 
 void Panel::placeNotice() {
-    if (notice_->isHidden())
-        return;
-    const int width = this->width() - 2 * 14;
-    const int height = notice_->hasHeightForWidth() ? notice_->heightForWidth(width)
-                                                    : notice_->sizeHint().height();
-    notice_->setGeometry(14, 49, width, height);
-    notice_->raise();
+    for (QWidget* floating :
+         {static_cast<QWidget*>(notice_), static_cast<QWidget*>(serviceNotice_)}) {
+        if (floating->isHidden())
+            continue;
+        const int width = this->width() - 2 * 14;
+        const int height = floating->hasHeightForWidth() ? floating->heightForWidth(width)
+                                                         : floating->sizeHint().height();
+        floating->setGeometry(14, 49, width, height);
+        floating->raise();
+    }
+}
+
+void Panel::forgetTypedKey() {
+    if (auto* settings = qobject_cast<SettingsView*>(screen_))
+        settings->forgetKey();
 }
 
 void Panel::rebuild(const std::optional<QList<QString>>& names) {
@@ -312,6 +328,7 @@ void Panel::rebuild(const std::optional<QList<QString>>& names) {
     header_->show();
     screen_->show();
     notice_->raise();
+    serviceNotice_->raise();
 }
 
 QWidget* Panel::buildHeader(const Route& route) {
@@ -440,6 +457,8 @@ QWidget* Panel::buildScreen(const Route& route, const std::optional<QList<QStrin
         return new Home(*studio_, actions_, this);
     case Route::Case::collections:
         return board_ = new CollectionBoard(*studio_, actions_, names, this);
+    case Route::Case::render:
+        return new Confirm(*studio_, this);
     case Route::Case::rename:
         if (route.item)
             return new RenameView(*studio_, *route.item, this);
@@ -454,6 +473,8 @@ QWidget* Panel::buildScreen(const Route& route, const std::optional<QList<QStrin
         return new ReferencePicker(*studio_, this);
     case Route::Case::trash:
         return new DeletedPictures(*studio_, this);
+    case Route::Case::settings:
+        return new SettingsView(*studio_, actions_, quit_, this);
     default:
         break;
     }

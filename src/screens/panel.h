@@ -12,6 +12,7 @@
 class CollectionBoard;
 class NoticeBar;
 class Press;
+class ServiceNotice;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -45,6 +46,9 @@ public:
     // The screen of the current route.
     QWidget* screen() const { return screen_; }
 
+    // Empties a typed but unsaved API key: the popover hides, the machine sleeps.
+    void forgetTypedKey();
+
 Q_SIGNALS:
     // The size of size() changed with the controller's state.
     void sizeChanged(QSize size);
@@ -73,6 +77,7 @@ private:
     QWidget* screen_ = nullptr;
     CollectionBoard* board_ = nullptr;
     NoticeBar* notice_;
+    ServiceNotice* serviceNotice_;
 
     // The header's parts that follow the state.
     QList<QWidget*> busyLocked_;

@@ -2,6 +2,7 @@
 
 #include "controller/studio.h"
 #include "platform/file_manager.h"
+#include "platform/links.h"
 
 ShellActions studioActions() {
     ShellActions actions;
@@ -30,5 +31,6 @@ ShellActions studioActions() {
         studio.prepareMix(group, all);
     };
     actions.reveal = [](const QString& file) { FileManager::reveal(file); };
+    actions.openLink = [](const QUrl& page) { Links::open(page); };
     return actions;
 }

@@ -39,6 +39,8 @@ struct ShellActions {
     std::function<void(Studio&, const std::optional<QString>& group, bool all)> prepareMix;
     // Shows a picture file in the desktop's file manager.
     std::function<void(const QString& file)> reveal;
+    // Opens a web page in the default browser; only the fixed service pages are opened.
+    std::function<void(const QUrl& page)> openLink;
 };
 
 ShellActions studioActions();

@@ -53,6 +53,7 @@ void Menubar::launch() {
 
     connect(popover_, &Popover::deactivated, this, &Menubar::resigned);
     connect(popover_, &Popover::hidden, this, &Menubar::stopWatching);
+    connect(popover_, &Popover::hidden, this, &Menubar::forgetTypedKey);
 
     bindStudio();
 
@@ -157,7 +158,13 @@ void Menubar::wake() {
     parts_.scheduler->after(wakeDelay, this, [this] { startCheck(); });
 }
 
+void Menubar::forgetTypedKey() {
+    if (auto* panel = qobject_cast<Panel*>(popover_->content()))
+        panel->forgetTypedKey();
+}
+
 void Menubar::suspend() {
+    forgetTypedKey();
     studio_->keySession->clear();
     stopSlideshow();
     // Hiding takes every typed secret with it; nobody sees the panel of a sleeping machine.

@@ -61,6 +61,8 @@ public:
     void tick();
     void wake();
     void suspend();
+    // Empties a typed but unsaved API key of the settings.
+    void forgetTypedKey();
     void quit();
 
     // ---- status item, popover and windows ---------------------------------------------

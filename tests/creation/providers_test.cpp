@@ -83,8 +83,8 @@ TEST_F(ProvidersTest, ADraftTakesAnotherProviderOnlyWhereItMay) {
          ImageProvider::local, false},
         {"a provider without a key while another has one", true, false, false,
          ImageProvider::openAI, std::nullopt, true},
-        {"a provider with its key", true, false, true, ImageProvider::openAI,
-         ImageProvider::openAI, false},
+        {"a provider with its key", true, false, true, ImageProvider::openAI, ImageProvider::openAI,
+         false},
         {"a mix keeps its provider", true, true, true, ImageProvider::openAI, std::nullopt, true},
         {"outside the creation screen", false, false, true, ImageProvider::local, std::nullopt,
          true},
@@ -171,7 +171,8 @@ TEST_F(ProvidersTest, GrantingAccessReadsTheKeyOnceWithThePromptAllowed) {
 }
 
 TEST_F(ProvidersTest, AKeyIsStoredTrimmedOnlyWhenItPassesTheCheck) {
-    const QString refusedOpenAI = QStringLiteral("Bitte gib einen gültigen OpenAI-API-Schlüssel ein.");
+    const QString refusedOpenAI =
+        QStringLiteral("Bitte gib einen gültigen OpenAI-API-Schlüssel ein.");
     const struct {
         const char* name;
         std::optional<ImageProvider> selected;
@@ -217,11 +218,12 @@ TEST_F(ProvidersTest, NoKeyIsStoredWhileBusyReadOnlyOrRefusedByTheKeyring) {
     studio->state.preferences.selectedProvider = ImageProvider::openAI;
     studio->busy = QStringLiteral("Bild wird analysiert …");
     EXPECT_FALSE(runTask(studio->secret(openAIKey)));
-    EXPECT_EQ(studio->problem, QStringLiteral("Bitte gib einen gültigen OpenAI-API-Schlüssel ein."));
+    EXPECT_EQ(studio->problem,
+              QStringLiteral("Bitte gib einen gültigen OpenAI-API-Schlüssel ein."));
     studio->busy.clear();
 
-    keys->writeFailure =
-        std::make_exception_ptr(NoteError(QStringLiteral("Speichern im Schlüsselbund fehlgeschlagen (2).")));
+    keys->writeFailure = std::make_exception_ptr(
+        NoteError(QStringLiteral("Speichern im Schlüsselbund fehlgeschlagen (2).")));
     EXPECT_FALSE(runTask(studio->secret(openAIKey)));
     EXPECT_EQ(studio->problem, QStringLiteral("Speichern im Schlüsselbund fehlgeschlagen (2)."));
     EXPECT_FALSE(studio->state.preferences.hasKey);
@@ -282,8 +284,8 @@ TEST_F(ProvidersTest, AKeyringThatRefusesTheRemovalChangesNothing) {
     studio->state.preferences.selectedProvider = ImageProvider::openAI;
     studio->state.preferences.hasKey = true;
     keys->keys[ImageProvider::openAI] = openAIKey;
-    keys->writeFailure =
-        std::make_exception_ptr(NoteError(QStringLiteral("Der Schlüssel liess sich nicht entfernen.")));
+    keys->writeFailure = std::make_exception_ptr(
+        NoteError(QStringLiteral("Der Schlüssel liess sich nicht entfernen.")));
     runTask(studio->removeSecret());
     EXPECT_TRUE(studio->state.preferences.hasKey);
     EXPECT_EQ(studio->problem, QStringLiteral("Der Schlüssel liess sich nicht entfernen."));

@@ -467,3 +467,45 @@ TEST_F(SuggestTest, ACollectionChosenByHandIsNormalisedAndMayBringItsTopic) {
     EXPECT_TRUE(studio->artInput.group.isEmpty()) << "without a plan";
     EXPECT_FALSE(studio->artInput.manualGroup);
 }
+
+// The creation screen of a pasted picture opens before its colour hint is read: whatever the
+// user does in that moment outlives the suggestion that lands after it.
+TEST_F(SuggestTest, WhatTheUserDidBeforeTheLocalSuggestionLandedStays) {
+    const QByteArray bytes = pastedPicture(Qt::blue);
+    const QString hint = VisualHint::make(bytes);
+    struct Row {
+        const char* name;
+        std::function<void(Studio&)> meanwhile;
+        QString group;
+        std::optional<Bildprofil> profile;
+        QString emphasis;
+    };
+    const Row rows[] = {
+        {"a collection chosen by hand",
+         [](Studio& s) { s.changeArtworkGroup(QStringLiteral("Ferien")); },
+         QStringLiteral("Ferien"), std::nullopt, hint},
+        {"a title naming a topic", [](Studio& s) { s.useTitleHint(QStringLiteral("Kassette")); },
+         QStringLiteral("Retro"), topicProfile(retro(), hint), topicProfile(retro(), hint).summary},
+        {"a note typed",
+         [](Studio& s) {
+             s.artInput.emphasis = QStringLiteral("Nur das Licht");
+             Q_EMIT s.changed();
+         },
+         eigene, std::nullopt, QStringLiteral("Nur das Licht")},
+        {"nothing", [](Studio&) {}, eigene, std::nullopt, hint},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        openWith(std::make_shared<FakeClassifier>());
+        studio->beginPaste(bytes, std::nullopt);
+        ASSERT_EQ(studio->route(), Route(Route::Case::render));
+        ASSERT_TRUE(studio->artInput.suggestion.isEmpty()) << "the hint was read at once";
+        row.meanwhile(*studio);
+
+        settleBackground();
+        EXPECT_EQ(studio->artInput.suggestion, row.profile ? row.profile->summary : hint);
+        EXPECT_EQ(studio->artInput.group, row.group);
+        EXPECT_EQ(studio->artInput.profile, row.profile);
+        EXPECT_EQ(studio->artInput.emphasis, row.emphasis);
+    }
+}

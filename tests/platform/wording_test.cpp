@@ -29,6 +29,27 @@ TEST(Wording, MacPhrasesBecomeLinuxOnes) {
                         "die Anmeldeobjekte in den Systemeinstellungen."),
          QStringLiteral("Anmeldestart fehlgeschlagen. Prüfe die Autostart-Einträge in den "
                         "Systemeinstellungen.")},
+        {QStringLiteral("Draw Things muss lokal laufen. Keine API-Gebühren. Der Auftrag bleibt "
+                        "auf dem Mac, sofern in Draw Things lokales Rechnen eingestellt ist."),
+         QStringLiteral("Stable Diffusion muss lokal laufen. Keine API-Gebühren. Der Auftrag "
+                        "bleibt auf diesem Computer.")},
+        {QStringLiteral("Gratis mit Draw Things. Wähle dort ein lokales Modell, deaktiviere "
+                        "Cloud Compute und aktiviere unter Advanced den API Server mit HTTP, "
+                        "localhost und Port 7860."),
+         QStringLiteral("Gratis mit Stable Diffusion auf diesem Computer. Starte die Stable "
+                        "Diffusion web UI (oder Forge, SD.Next) mit --api auf localhost, Port "
+                        "7860.")},
+        {QStringLiteral("Öffne Draw Things mit lokalem Modell und aktiviere den HTTP-Server auf "
+                        "localhost, Port 7860."),
+         QStringLiteral("Starte Stable Diffusion mit lokalem Modell und API (--api) auf "
+                        "localhost, Port 7860.")},
+        {QStringLiteral("Gratis, sofern in Draw Things lokales Rechnen eingestellt ist."),
+         QStringLiteral("Gratis.")},
+        {QStringLiteral("Draw Things · lokales Modell auf deinem Mac erforderlich."),
+         QStringLiteral("Stable Diffusion · lokales Modell auf deinem Computer erforderlich.")},
+        {QStringLiteral("Draw Things ↗"), QStringLiteral("Stable Diffusion web UI ↗")},
+        {QStringLiteral("Bitte gib einen gültigen Draw Things-API-Schlüssel ein."),
+         QStringLiteral("Bitte gib einen gültigen Stable Diffusion-API-Schlüssel ein.")},
         {QStringLiteral("Früsch tapeziert."), QStringLiteral("Früsch tapeziert.")},
     };
     for (const auto& [mac, shown] : cases)

@@ -323,14 +323,18 @@ TEST_F(PanelTest, TheNoticeIsTheServiceNoticeOrTheBarInThatOrder) {
         Q_EMIT s.changed();
         EXPECT_EQ(Panel::notice(s), c.notice);
         const QWidget* bar = find(QStringLiteral("notice"));
-        ASSERT_TRUE(bar);
-        EXPECT_EQ(bar->isVisible(), c.notice != Panel::Notice::none);
+        const QWidget* card = find(QStringLiteral("issue"));
+        ASSERT_TRUE(bar && card);
+        EXPECT_EQ(bar->isVisible(), c.notice == Panel::Notice::bar);
+        EXPECT_EQ(card->isVisible(), c.notice == Panel::Notice::service);
         if (c.notice != Panel::Notice::none) {
             // The problem's text with its prefix line; never an undo.
-            EXPECT_EQ(find<QLabel>(QStringLiteral("notice.text"))->text(),
-                      c.problem.isEmpty() ? c.message : s.errorText());
-            EXPECT_EQ(bar->geometry().topLeft(), QPoint(14, 49));
-            EXPECT_EQ(bar->width(), 376 - 28);
+            const QString name = c.notice == Panel::Notice::bar ? QStringLiteral("notice.text")
+                                                                : QStringLiteral("issue.text");
+            EXPECT_EQ(find<QLabel>(name)->text(), c.problem.isEmpty() ? c.message : s.errorText());
+            const QWidget* shown = c.notice == Panel::Notice::bar ? bar : card;
+            EXPECT_EQ(shown->geometry().topLeft(), QPoint(14, 49));
+            EXPECT_EQ(shown->width(), 376 - 28);
         }
     }
 }
@@ -352,12 +356,13 @@ TEST_F(PanelTest, TheNoticeOffersTheUndoAndClosesWithEverythingItShows) {
     s.report(ServiceIssue(ImageProvider::google, ServiceIssue::Step::generation,
                           ServiceIssue::Reason::quota));
     EXPECT_FALSE(undo->isVisible());
-    click(button(QStringLiteral("notice.close")));
+    click(button(QStringLiteral("issue.close")));
     EXPECT_TRUE(s.problem.isEmpty());
     EXPECT_TRUE(s.message.isEmpty());
     EXPECT_FALSE(s.undoID.has_value());
     EXPECT_FALSE(s.serviceIssue.has_value());
     EXPECT_FALSE(find(QStringLiteral("notice"))->isVisible());
+    EXPECT_FALSE(find(QStringLiteral("issue"))->isVisible());
 }
 
 TEST_F(PanelTest, TheAppearancePreferenceColoursThePanelWhateverTheSystemSays) {

@@ -19,6 +19,7 @@ protected:
         std::vector<QString> variations;                            // picture ids
         std::vector<std::pair<std::optional<QString>, bool>> mixes; // group, all
         std::vector<QString> revealed;
+        std::vector<QUrl> links;
         int quits = 0;
     };
     Recorded recorded;
@@ -43,14 +44,18 @@ protected:
             recorded.mixes.emplace_back(group, all);
         };
         made.reveal = [this](const QString& file) { recorded.revealed.push_back(file); };
+        made.openLink = [this](const QUrl& page) { recorded.links.push_back(page); };
         return made;
     }
 
-    // Opens the profile over `stored` and shows its panel.
-    Studio& open(const CollectionState& stored) {
+    // Opens the profile over `stored` and shows its panel; `trial` opens it as the test profile.
+    Studio& open(const CollectionState& stored, bool trial = false) {
         writeStore(stored);
         writePictureFiles(stored);
-        studio = StudioTest::open();
+        studio =
+            trial ? std::make_unique<Studio>(
+                        Files(root(), root() + QStringLiteral("-assets"), true, true), platform())
+                  : StudioTest::open();
         panel = std::make_unique<Panel>(*studio, actions(), [this] { ++recorded.quits; });
         panel->show();
         return *studio;

@@ -8,6 +8,7 @@
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -367,6 +368,24 @@ TEST_F(MenubarTest, TheOpenPanelHoldsThePopoverBackAndHandsOverTheChoice) {
     static_cast<QDialog*>(shell.picker())->accept();
     ASSERT_EQ(recorded.folders.size(), 1u);
     EXPECT_EQ(recorded.folders[0], QUrl::fromLocalFile(temp.path()));
+}
+
+TEST_F(MenubarTest, TheTypedKeyGoesWhenThePopoverHidesOrTheMachineSleeps) {
+    Menubar& shell = opened();
+    for (const bool sleeping : {true, false}) {
+        SCOPED_TRACE(sleeping ? "the machine sleeps" : "the popover hides");
+        shell.showMenu();
+        shell.studio().show(Route::Case::settings);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* field = shell.popover()->findChild<QLineEdit*>(QStringLiteral("settings.key"));
+        ASSERT_TRUE(field);
+        field->setText(openAIKey);
+        if (sleeping)
+            events->sleep();
+        else
+            shell.popover()->hide();
+        EXPECT_TRUE(field->text().isEmpty());
+    }
 }
 
 } // namespace

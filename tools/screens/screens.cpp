@@ -9,6 +9,10 @@
 #include "kit/thumb.h"
 #include "kit/wordmark.h"
 #include "model/errors.h"
+#include "model/service_issue.h"
+#include "screens/creation/confirm.h"
+#include "screens/creation/group_button.h"
+#include "screens/creation/provider_row.h"
 #include "screens/panel.h"
 #include "support/fake_classifier.h"
 #include "support/fake_clock.h"
@@ -20,12 +24,15 @@
 #include "support/fake_transport.h"
 #include "support/fake_trash.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -35,10 +42,16 @@
 
 namespace {
 
-// The built-in examples in a profile of its own, with a pinned clock.
-std::unique_ptr<Studio> fixture(const QString& folder) {
+// The built-in examples in a profile of its own, with a pinned clock; `unreadable` leaves a
+// damaged store behind, so that the profile opens read-only.
+std::unique_ptr<Studio> fixture(const QString& folder, bool unreadable = false) {
     Files files(folder, QStringLiteral(HALVEA_EXAMPLES), false, false);
     files.write(CollectionState());
+    if (unreadable) {
+        QFile store(files.storeFile());
+        if (store.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            store.write("{ damaged");
+    }
     Platform platform{std::make_shared<FakeClock>(),       std::make_shared<FakeRandom>(),
                       std::make_shared<FakeDesktop>(),     std::make_shared<FakePasteboard>(),
                       std::make_shared<FakeTrash>(),       std::make_shared<FakeLoginItem>(),
@@ -133,6 +146,9 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir temp;
     const std::unique_ptr<Studio> studio = fixture(temp.filePath(QStringLiteral("Brisel")));
+    const std::unique_ptr<Studio> damaged =
+        fixture(temp.filePath(QStringLiteral("Brisel-damaged")), true);
+    studio->mockAspect = damaged->mockAspect = 1.6;
 
     const CollectionState examples = studio->state;
     const QList<Picture> library = examples.pictures;
@@ -157,6 +173,49 @@ int main(int argc, char** argv) {
         s.showsPictureInfo = false;
         s.clearIssue();
     };
+
+    // The settings over the examples, AI scenes from the first picture.
+    const auto settings = [&](Studio& s, Rotation mode, std::optional<ImageProvider> provider,
+                              bool key) {
+        CollectionState made = examples;
+        made.preferences.mode = mode;
+        made.preferences.selectedProvider = provider;
+        made.preferences.sourceIDs = TextSet{library.first().id};
+        made.preferences.hasKey = key && provider != ImageProvider::google;
+        made.preferences.hasGoogleKey = key && provider == ImageProvider::google;
+        reset(s, made);
+        s.show(Route::Case::settings);
+    };
+    const auto press = [](const QString& name) {
+        return [name](Panel& panel) {
+            if (auto* button = panel.findChild<QAbstractButton*>(name))
+                button->click();
+        };
+    };
+
+    // A draft of a new scene after the shown picture, with an OpenAI key.
+    const auto draft = [&](Studio& s) {
+        reset(s, examples);
+        s.state.preferences.selectedProvider = ImageProvider::openAI;
+        s.state.preferences.hasKey = true;
+        const Picture guide = s.current();
+        Direction plan;
+        plan.id = guide.styleKey();
+        plan.group = guide.group;
+        plan.name = guide.title;
+        plan.reference = guide.id;
+        s.planned = plan;
+        s.makingVariation = true;
+        s.artInput = ArtInput();
+        s.artInput.guide = PictureGuide::saved(guide);
+        s.artInput.group = guide.group;
+        s.artInput.mode = Rendition::scene;
+        s.artInput.idea = s.state.nextScene(plan, std::nullopt, std::nullopt, QString());
+        s.artInput.suggestion = QStringLiteral("Warmes Abendlicht, gedeckte Farben, feine Körnung");
+        s.artInput.emphasis = s.artInput.suggestion;
+        s.show(Route::Case::render);
+    };
+    const auto confirm = [](Panel& panel) { return panel.findChild<Confirm*>(); };
 
     // The examples in the in-app trash, the first as a picture of the user's own.
     const auto trashed = [&] {
@@ -206,13 +265,124 @@ int main(int argc, char** argv) {
         }
     };
 
-    // Every state drawn, each with what brings the controller there, and what is done on the
-    // screen once it is shown.
+    // Every state drawn, each with what brings the controller there; `then` acts on the shown
+    // panel before it is drawn, and a widget that `after` returns is drawn on its own as
+    // <name>-menu.
     const struct {
         QString name;
         std::function<void(Studio&)> open;
         std::function<void(Panel&)> then = {};
+        bool readOnly = false;
+        std::function<QWidget*(Panel&)> after = {};
     } states[] = {
+        {QStringLiteral("settings-openai"),
+         [&](Studio& s) { settings(s, Rotation::originals, std::nullopt, false); }},
+        {QStringLiteral("settings-google"),
+         [&](Studio& s) {
+             settings(s, Rotation::generated, ImageProvider::google, true);
+             s.state.preferences.batchEnabled = true;
+             s.state.preferences.autoAnalysis = ImageProvider::google;
+             s.state.preferences.categories = TextSet{library.first().group};
+         }},
+        {QStringLiteral("settings-local"),
+         [&](Studio& s) { settings(s, Rotation::mix, ImageProvider::local, false); }},
+        {QStringLiteral("settings-approval"),
+         [&](Studio& s) { settings(s, Rotation::mix, ImageProvider::openAI, true); },
+         press(QStringLiteral("settings.main"))},
+        {QStringLiteral("settings-paused"),
+         [&](Studio& s) {
+             settings(s, Rotation::generated, ImageProvider::openAI, true);
+             s.state.preferences.daily = true;
+             s.state.preferences.resumeDay = QStringLiteral("2026-03-17");
+         }},
+        {QStringLiteral("settings-planned"),
+         [&](Studio& s) {
+             settings(s, Rotation::originals, ImageProvider::openAI, true);
+             s.show(Route::Case::home);
+             s.show(Route::Case::render);
+             s.planned = Direction{QStringLiteral("plan")};
+             s.show(Route::Case::settings);
+         }},
+        {QStringLiteral("settings-readonly"),
+         [&](Studio& s) { s.show(Route::Case::settings); },
+         {},
+         true},
+        {QStringLiteral("issue-locked"),
+         [&](Studio& s) {
+             settings(s, Rotation::originals, ImageProvider::openAI, true);
+             s.show(Route::Case::home);
+             s.report(ServiceIssue(ImageProvider::openAI, ServiceIssue::Step::key,
+                                   ServiceIssue::Reason::locked));
+         }},
+        {QStringLiteral("issue-quota"),
+         [&](Studio& s) {
+             settings(s, Rotation::originals, ImageProvider::openAI, true);
+             s.state.preferences.hasGoogleKey = true;
+             s.show(Route::Case::render);
+             s.report(ServiceIssue(ImageProvider::openAI, ServiceIssue::Step::generation,
+                                   ServiceIssue::Reason::quota));
+         }},
+        {QStringLiteral("render-draft"), draft},
+        {QStringLiteral("render-mix"),
+         [&](Studio& s) {
+             reset(s, named(5));
+             s.state.preferences.hasGoogleKey = true;
+             s.show(Route::Case::collections);
+             s.prepareMix(std::nullopt, true);
+         },
+         {},
+         false,
+         [&](Panel& panel) -> QWidget* {
+             // The thumbnails decode once painted: paint, wait for them, then draw.
+             auto* grid = panel.findChild<PictureGrid*>();
+             grid->viewport()->grab();
+             const QDeadlineTimer deadline(10000);
+             while (grid->loader().pending() > 0 && !deadline.hasExpired())
+                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+             QCoreApplication::processEvents();
+             return nullptr;
+         }},
+        {QStringLiteral("render-new-collection"),
+         draft,
+         {},
+         false,
+         [&](Panel& panel) -> QWidget* {
+             auto* choice = panel.findChild<GroupButton*>();
+             const std::unique_ptr<QMenu> menu = choice->menu();
+             menu->actions().last()->trigger();
+             return nullptr;
+         }},
+        {QStringLiteral("render-provider"),
+         draft,
+         {},
+         false,
+         [&](Panel& panel) -> QWidget* {
+             return panel.findChild<ProviderRow*>()->menu().release();
+         }},
+        {QStringLiteral("render-collections"),
+         draft,
+         {},
+         false,
+         [&](Panel& panel) -> QWidget* {
+             return panel.findChild<GroupButton*>()->menu().release();
+         }},
+        {QStringLiteral("render-analysis"),
+         draft,
+         {},
+         false,
+         [&](Panel& panel) -> QWidget* {
+             confirm(panel)->setConfirmAnalysis(true);
+             return nullptr;
+         }},
+        {QStringLiteral("render-limit"),
+         [&](Studio& s) {
+             draft(s);
+             s.state.preferences.monthlyCap = 1;
+             s.state.charges = QList<CostEntry>{{QUuid::createUuid(), QStringLiteral("2026-03"),
+                                                 10000, QStringLiteral("m"), false}};
+             s.artInput.emphasis = QStringLiteral("Nur das Licht & die Farben");
+             Q_EMIT s.changed();
+         }},
         {QStringLiteral("home"), [&](Studio& s) { reset(s, examples); }},
         {QStringLiteral("home-info"),
          [&](Studio& s) {
@@ -357,19 +527,36 @@ int main(int argc, char** argv) {
     int written = 0;
     for (const auto& shown : states) {
         for (const bool dark : {false, true}) {
-            shown.open(*studio);
-            studio->state.preferences.darkAppearance = dark;
-            Panel panel(*studio);
+            Studio& s = shown.readOnly ? *damaged : *studio;
+            shown.open(s);
+            s.state.preferences.darkAppearance = dark;
+            Panel panel(s);
             if (shown.then) {
                 panel.setPalette(Ink::palette(dark));
-                panel.resize(Panel::size(*studio));
+                panel.resize(Panel::size(s));
                 panel.show();
                 QCoreApplication::processEvents();
                 shown.then(panel);
             }
             const QString file = QDir(out).filePath(
                 shown.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
-            if (!draw(panel, Panel::size(*studio), dark, file)) {
+            if (shown.after) {
+                panel.setPalette(Ink::palette(dark));
+                panel.resize(Panel::size(s));
+                panel.show();
+                QCoreApplication::processEvents();
+                if (const std::unique_ptr<QWidget> extra(shown.after(panel)); extra) {
+                    const QString menuFile =
+                        QDir(out).filePath(shown.name + (dark ? QStringLiteral("-menu-dark.png")
+                                                              : QStringLiteral("-menu-light.png")));
+                    if (!draw(*extra, extra->sizeHint(), dark, menuFile)) {
+                        err << "cannot write " << menuFile << "\n";
+                        return 1;
+                    }
+                    ++written;
+                }
+            }
+            if (!draw(panel, Panel::size(s), dark, file)) {
                 err << "cannot write " << file << "\n";
                 return 1;
             }
