@@ -439,6 +439,9 @@ TEST_F(SettingsTest, TheTimeIsWrittenOnlyOnceItsEditIsFinished) {
     time->setFocus();
     time->setSelectedSection(QDateTimeEdit::HourSection);
     QTest::keyClicks(time, QStringLiteral("10"));
+    // A refresh while typing (a notice comes and goes) leaves the typing alone.
+    s.notice(QStringLiteral("Früsch tapeziert."));
+    s.clearIssue();
     QTest::keyClicks(time, QStringLiteral("30"));
     EXPECT_EQ(s.state.preferences.minute, 20 * 60) << "nothing written while typing";
     QTest::keyClick(time, Qt::Key_Return);
