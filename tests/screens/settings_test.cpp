@@ -317,6 +317,25 @@ TEST_F(SettingsTest, TheSourceRowCountsTheChosenPicturesAndShowsTheSize) {
     }
 }
 
+TEST_F(SettingsTest, TheCollectionRowSetsAndEndsTheMonthEndLimit) {
+    CollectionState stored = ready(Rotation::generated, ImageProvider::openAI);
+    Studio& s = openSettings(stored);
+    EXPECT_FALSE(shown(QStringLiteral("settings.limit")));
+    EXPECT_FALSE(shown(QStringLiteral("settings.playing"))) << "no right end in AI scenes";
+
+    s.state.preferences.categories = TextSet{QStringLiteral("Berge")};
+    Q_EMIT s.changed();
+    EXPECT_EQ(textOf(QStringLiteral("settings.limit")), QStringLiteral("Bis Monatsende"));
+    click(button(QStringLiteral("settings.limit")));
+    EXPECT_TRUE(s.state.preferences.untilMonth.has_value());
+    EXPECT_TRUE(textOf(QStringLiteral("settings.filterTitle"))
+                    .endsWith(QStringLiteral(" · bis Monatsende")));
+    EXPECT_EQ(textOf(QStringLiteral("settings.limit")), QStringLiteral("Dauerhaft"));
+    click(button(QStringLiteral("settings.limit")));
+    EXPECT_FALSE(s.state.preferences.untilMonth.has_value());
+    EXPECT_EQ(s.state.preferences.categories, TextSet{QStringLiteral("Berge")});
+}
+
 TEST_F(SettingsTest, WhileBusyOnlyTheControlsThatStartWorkAreLocked) {
     CollectionState stored = ready(Rotation::generated, ImageProvider::google);
     stored.preferences.resumeDay = QStringLiteral("2026-03-20");
@@ -439,6 +458,9 @@ TEST_F(SettingsTest, TheTimeIsWrittenOnlyOnceItsEditIsFinished) {
     time->setFocus();
     time->setSelectedSection(QDateTimeEdit::HourSection);
     QTest::keyClicks(time, QStringLiteral("10"));
+    // A refresh while typing (a notice comes and goes) leaves the typing alone.
+    s.notice(QStringLiteral("Früsch tapeziert."));
+    s.clearIssue();
     QTest::keyClicks(time, QStringLiteral("30"));
     EXPECT_EQ(s.state.preferences.minute, 20 * 60) << "nothing written while typing";
     QTest::keyClick(time, Qt::Key_Return);

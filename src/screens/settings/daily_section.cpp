@@ -223,8 +223,10 @@ void SettingsView::refreshDaily() {
     const bool idle = s.busy.isEmpty();
     const QDateTime moment = now();
 
-    // Never under the user's typing.
-    if (!time_->hasFocus()) {
+    // Only a stored time that changed is shown: a refresh for anything else would wipe what
+    // the user is typing.
+    if (shownMinute_ != prefs.minute) {
+        shownMinute_ = prefs.minute;
         const QSignalBlocker quiet(time_);
         time_->setTime(QTime(int(prefs.minute / 60), int(prefs.minute % 60)));
     }

@@ -54,6 +54,14 @@ SettingsView::SettingsView(Studio& studio, ShellActions actions, std::function<v
 
     buildBottom(outer);
 
+    // A wrapped caption's own size hint assumes a narrow line and so reserves several lines;
+    // here its height follows from the column's width alone.
+    for (Hint* hint : findChildren<Hint*>()) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        hint->setSizePolicy(policy);
+    }
+
     connect(&studio, &Studio::changed, this, &SettingsView::refresh);
     refresh();
 }

@@ -97,6 +97,8 @@ private:
     std::optional<ImageProvider> keyFor_;
     // The mode last shown: a change of it closes the approval box.
     std::optional<Rotation> shownMode_;
+    // The stored minute the time field was last set to.
+    std::optional<qint64> shownMinute_;
     bool refreshing_ = false;
 
     // frame
