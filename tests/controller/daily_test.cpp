@@ -378,6 +378,44 @@ TEST_F(DailyTest, TwoChecksStartedTogetherMakeOneCreation) {
     EXPECT_EQ(studio->message, wallpapered);
 }
 
+// The settings don't wait for the lock the daily check holds while it reads the source picture:
+// what they change meanwhile decides whether anything is sent.
+TEST_F(DailyTest, SettingsChangedWhileTheSourceIsReadSendNothingThatNoLongerHolds) {
+    const struct {
+        const char* name;
+        std::function<void(Studio&)> meanwhile;
+        int requests;
+    } rows[] = {
+        {"nothing changes", [](Studio&) {}, 1},
+        {"switched off", [](Studio& s) { s.enable(false, at(0, 7, 0)); }, 0},
+        {"another provider",
+         [](Studio& s) { s.configure(&Preferences::selectedProvider, ImageProvider::google); }, 0},
+        {"collection pictures only",
+         [](Studio& s) { s.configure(&Preferences::mode, Rotation::originals); }, 0},
+        {"other source pictures",
+         [](Studio& s) { s.state.preferences.sourceIDs = TextSet{QStringLiteral("b")}; }, 0},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeHttpServer service;
+        service.play(Reply::with(200, imageReply(ImageProvider::openAI)));
+        auto studio = profile(temp.filePath(QString::number(index++)), service,
+                              [](CollectionState& s) { aiMode(s, ImageProvider::openAI); });
+        clock->set(at(0, 7, 0));
+        auto checking = studio->checkDaily(at(0, 7, 0));
+        ASSERT_FALSE(studio->busy.isEmpty()) << "still reading the source picture";
+        row.meanwhile(*studio);
+        runTask(std::move(checking));
+
+        EXPECT_EQ(service.requests().size(), row.requests);
+        EXPECT_EQ(studio->state.pictures.size(), 3 + row.requests);
+        EXPECT_TRUE(studio->busy.isEmpty());
+        EXPECT_TRUE(studio->problem.isEmpty()) << studio->problem.toStdString();
+        EXPECT_EQ(bookings(studio->state.charges).size(), row.requests);
+    }
+}
+
 // While the store can't be written, every due check reports it and leaves the day open.
 TEST_F(DailyTest, AMarkThatCannotBeSavedLeavesTheDayOpen) {
     auto studio = profile(root(), server, nullptr);
