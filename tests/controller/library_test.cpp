@@ -354,8 +354,7 @@ TEST_F(LibraryTest, KeepLooksAgainOnceTheDesktopHasAnswered) {
         runTask(std::move(keeping));
         if (daily) {
             runTask(std::move(*std::exchange(daily, std::nullopt)));
-            EXPECT_TRUE(desktop->set.last().second.endsWith(picture(QStringLiteral("a")).file))
-                << "the day's picture went up last";
+            EXPECT_EQ(studio->state.current, QStringLiteral("a")) << "the day's picture";
         }
         EXPECT_EQ(prefs().resumeDay, c.resumeDay);
         EXPECT_EQ(files().read().preferences.resumeDay, c.resumeDay);
