@@ -5,6 +5,8 @@
 #include "model/visual_hint.h"
 
 #include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimeZone>
 
 using namespace CreationFixture;
@@ -403,9 +405,16 @@ TEST_F(DailyTest, SettingsChangedWhileTheSourceIsReadSendNothingThatNoLongerHold
         auto studio = profile(temp.filePath(QString::number(index++)), service,
                               [](CollectionState& s) { aiMode(s, ImageProvider::openAI); });
         clock->set(at(0, 7, 0));
+        // Every thread of the pool taken: the source picture is still being read while the
+        // settings change, however fast the read would be.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const auto held = std::make_shared<QSemaphore>();
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([held] { held->acquire(); });
         auto checking = studio->checkDaily(at(0, 7, 0));
-        ASSERT_FALSE(studio->busy.isEmpty()) << "still reading the source picture";
+        EXPECT_FALSE(studio->busy.isEmpty()) << "the lock is held while the picture is read";
         row.meanwhile(*studio);
+        held->release(pool->maxThreadCount());
         runTask(std::move(checking));
 
         EXPECT_EQ(service.requests().size(), row.requests);

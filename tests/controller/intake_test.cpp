@@ -398,6 +398,9 @@ TEST_F(IntakeTest, KeepingWritesThePictureInTheBackground) {
         QDir(root()).removeRecursively();
         studio = open();
         openFile(put(QStringLiteral("neu.png"), png(8)));
+        // 16 MB to hash and write: work that can't be done before the call returns.
+        studio->artInput.localCopy = png(8) + QByteArray(16 << 20, 'x');
+        studio->artInput.fileHash = std::nullopt;
 
         auto saving = studio->saveOriginal();
         EXPECT_TRUE(studio->state.pictures.isEmpty()) << "stored before the event loop ran";
