@@ -112,7 +112,12 @@ TEST(StoreCrash, AKilledSaveLeavesTheCollectionBeforeOrAfterIt) {
     // A save here takes some hundred microseconds, so a kill within 3 ms lands anywhere in the
     // first few saves of a run.
     std::uniform_int_distribution<int> delay(0, 3000);
+#ifdef __SANITIZE_ADDRESS__
+    // Every saver starts instrumented, several times slower: fewer kills keep within the limit.
+    constexpr int kills = 300;
+#else
     constexpr int kills = 1000;
+#endif
     qint64 generation = 0;
     int inside = 0;
     for (int round = 0; round < kills; ++round) {
