@@ -6,8 +6,18 @@ export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8
 unset LANGUAGE
 
+# GIO's own files only: no gvfs daemon on the tests' bus, and no gvfs mount in the scratch
+# folder that would keep it from being removed.
+export GIO_USE_VFS=local GVFS_DISABLE_FUSE=1
+
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# Cleaning up never changes the verdict: the status is the command's.
+cleanup() {
+    local status=$?
+    rm -rf "$scratch" 2>/dev/null || echo "test-session: could not remove $scratch" >&2
+    exit "$status"
+}
+trap cleanup EXIT
 
 # The keyring daemon wants a private runtime directory for its control socket.
 if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -w "${XDG_RUNTIME_DIR}" ]; then
@@ -35,7 +45,7 @@ start_keyring() {
     command -v gnome-keyring-daemon >/dev/null || return 1
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.UpdateActivationEnvironment \
-        "{'XDG_DATA_HOME': '$scratch/data', 'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR', 'GNOME_KEYRING_TEST_PROMPTER': '$test_prompter'}" \
+        "{'XDG_DATA_HOME': '$scratch/data', 'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR', 'GNOME_KEYRING_TEST_PROMPTER': '$test_prompter', 'GIO_USE_VFS': 'local', 'GVFS_DISABLE_FUSE': '1'}" \
         >/dev/null
     local line
     while IFS= read -r line; do

@@ -2,7 +2,10 @@
 #include "model/errors.h"
 #include "platform/clock.h"
 
+#include <QFile>
+
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -26,6 +29,9 @@ Studio::Studio(Files profile, Platform platform, QObject* parent)
     slideshow_.setObjectName(QStringLiteral("slideshow"));
     connect(&slideshow_, &QTimer::timeout, this, &Studio::advanceSlideshow);
 
+    importLane_.setMaxThreadCount(1);
+    importLane_.setThreadPriority(QThread::LowPriority);
+
     transient_.setSingleShot(true);
     // A notice lasts its duration, not up to 5 % more.
     transient_.setTimerType(Qt::PreciseTimer);
@@ -35,6 +41,7 @@ Studio::Studio(Files profile, Platform platform, QObject* parent)
         Q_EMIT changed();
     });
 
+    files.removeStaleTemporaries();
     // Only a missing store counts as fresh; anything else keeps the file for the user to
     // repair and refuses every write.
     try {
@@ -60,6 +67,27 @@ Studio::Studio(Files profile, Platform platform, QObject* parent)
 Studio::~Studio() {
     if (visionTask)
         visionTask->cancel();
+    // A file still being written is named only once its work ends; the waiting coroutine never
+    // resumes to record it.
+    importLane_.waitForDone();
+    for (const QString& name : unrecorded_->take())
+        QFile::remove(files.picturesFolder() + QLatin1Char('/') + name);
+}
+
+void Studio::UnrecordedFiles::add(const QString& name) {
+    const QMutexLocker locked(&lock_);
+    names_.append(name);
+}
+
+void Studio::UnrecordedFiles::forget(const QList<Picture>& recorded) {
+    const QMutexLocker locked(&lock_);
+    for (const Picture& picture : recorded)
+        names_.removeOne(picture.file);
+}
+
+QStringList Studio::UnrecordedFiles::take() {
+    const QMutexLocker locked(&lock_);
+    return std::exchange(names_, {});
 }
 
 bool Studio::save() {

@@ -19,9 +19,11 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
@@ -298,8 +300,8 @@ public:
     QCoro::Task<void> preparePaste(ClipboardImage::Source source, Route shown);
     // Opens the creation screen with a new draft around the guide JPEG.
     void beginPaste(const QByteArray& bytes, const std::optional<QString>& title);
-    // Keeps the draft's picture itself in the collection.
-    void saveOriginal();
+    // Keeps the draft's picture itself in the collection; writes it off the GUI thread.
+    QCoro::Task<void> saveOriginal();
     // Fills an empty collection with the built-in examples.
     void useExamples();
     // Moves a picture into the in-app trash; the notice offers the undo.
@@ -380,9 +382,21 @@ private:
     // ---- pictures in and out ----
     // Shows the progress text without redrawing the status icon.
     void setProgress(const QString& text);
-    // The one low-priority thread that imports a folder's files: one after the other on the
-    // same thread, so that the memory one file used serves the next.
+    // The one low-priority thread that imports a folder's files and stores a kept original: one
+    // after the other on the same thread, so that the memory one file used serves the next.
     QThreadPool importLane_;
+    // Names of picture files written in the background that no saved store names yet. Should
+    // the controller go first (the application quits), they are removed with it.
+    struct UnrecordedFiles {
+        void add(const QString& name);
+        void forget(const QList<Picture>& recorded);
+        QStringList take();
+
+    private:
+        QMutex lock_;
+        QStringList names_;
+    };
+    std::shared_ptr<UnrecordedFiles> unrecorded_ = std::make_shared<UnrecordedFiles>();
 
     // ---- daily check and batch pre-order ----
     // Sends a request through the transport hook, else the platform's transport, and settles

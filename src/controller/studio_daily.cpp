@@ -117,6 +117,7 @@ QCoro::Task<void> Studio::checkDaily(QDateTime now) {
             report(NoteError(QStringLiteral("Wähle ein Bild für die KI aus.")));
             co_return;
         }
+        const Preferences asked = state.preferences;
         try {
             ArtInput input;
             {
@@ -125,6 +126,14 @@ QCoro::Task<void> Studio::checkDaily(QDateTime now) {
                 auto preparing = dailyInput(*source);
                 input = co_await std::move(preparing);
             }
+            // The settings don't wait for the lock: what was switched off or changed meanwhile
+            // pays for nothing.
+            const Preferences& current = state.preferences;
+            if (!current.daily || !current.shouldCreate() ||
+                current.provider() != asked.provider() ||
+                current.activeModel() != asked.activeModel() ||
+                current.sourceIDs != asked.sourceIDs || !state.picture(source->id))
+                co_return;
             auto creating = create(dailyDirection(*source), input, state.preferences, true, now);
             chosen = co_await std::move(creating);
         } catch (...) {

@@ -142,8 +142,6 @@ QCoro::Task<void> Studio::importFolder(QUrl folder) {
             if (entry.picture.importHash)
                 known.insert(*entry.picture.importHash);
 
-    importLane_.setMaxThreadCount(1);
-    importLane_.setThreadPriority(QThread::LowPriority);
     QList<Picture> added;
     qsizetype duplicates = 0;
     qsizetype failures = 0;
@@ -151,8 +149,11 @@ QCoro::Task<void> Studio::importFolder(QUrl folder) {
     for (qsizetype i = 0; i < list.size(); ++i) {
         setProgress(QStringLiteral("Bild %1 von %2 …").arg(i + 1).arg(list.size()));
         auto work = [file = list.at(i), profile = files, known, classifier = platform_.classifier,
-                     date = referenceSeconds(platform_.clock->now())] {
-            return admit(file, profile, known, *classifier, date);
+                     date = referenceSeconds(platform_.clock->now()), unrecorded = unrecorded_] {
+            std::optional<Picture> made = admit(file, profile, known, *classifier, date);
+            if (made)
+                unrecorded->add(made->file);
+            return made;
         };
         std::optional<Picture> made;
         bool failed = false;
@@ -202,7 +203,9 @@ QCoro::Task<void> Studio::importFolder(QUrl folder) {
     else if (wasEmpty)
         state.visit(added.first());
 
-    if (!save()) {
+    const bool saved = save();
+    unrecorded_->forget(added);
+    if (!saved) {
         // save() has shown why; the written files must not outlive the failed import.
         state = kept;
         for (const Picture& picture : std::as_const(added))

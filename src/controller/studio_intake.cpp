@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUuid>
 
 namespace {
@@ -157,58 +158,94 @@ void Studio::beginPaste(const QByteArray& bytes, const std::optional<QString>& t
     considerAutomaticProfile();
 }
 
-void Studio::saveOriginal() {
+QCoro::Task<void> Studio::saveOriginal() {
     if (!busy.isEmpty() || readOnly_ || route_.kind != Route::Case::render || !planned ||
         !artInput.guide || !artInput.guide->data())
-        return;
+        co_return;
 
+    QPointer<Studio> self(this);
     const QByteArray bytes = artInput.localCopy.value_or(*artInput.guide->data());
-    const QString hash = artInput.fileHash ? *artInput.fileHash : PictureImport::importHash(bytes);
-    const CollectionState kept = state;
-
-    // The trash is not searched: keeping a deleted picture again makes it a new one.
-    for (const Picture& existing : std::as_const(state.pictures)) {
-        if (existing.importHash != hash)
-            continue;
-        state.visit(existing);
-        if (!save()) {
-            state = kept;
-            return;
-        }
-        show(Route::Case::home);
-        notice(QStringLiteral("Das Bild ist bereits gespeichert."));
-        return;
-    }
-
     QString title = artInput.pasteName.trimmed();
     if (title.isEmpty())
         title = planned->name;
     title = PictureImport::title(title);
     if (title.isEmpty())
         title = QStringLiteral("Bild");
+    const QString group = canonicalGroup(artInput.group);
+    const std::optional<Bildprofil> profile = artInput.savedProfile();
+
+    // The trash is not searched: keeping a deleted picture again makes it a new one.
+    QSet<QString> known;
+    for (const Picture& existing : std::as_const(state.pictures))
+        if (existing.importHash)
+            known.insert(*existing.importHash);
+
+    struct Stored {
+        QString hash;
+        // None for content the collection already holds.
+        std::optional<QString> file;
+    };
+    Stored stored;
+    try {
+        // Up to 32 MB hashed and written with a sync: the lock keeps the collection as it is
+        // meanwhile.
+        const BusyGuard lock(*this, QStringLiteral("Bild wird gespeichert …"));
+        auto storing = inBackground(
+            [bytes, hash = artInput.fileHash, known = std::move(known), place = files,
+             unrecorded = unrecorded_] {
+                Stored out{hash ? *hash : PictureImport::importHash(bytes), std::nullopt};
+                if (!known.contains(out.hash)) {
+                    out.file = place.store(bytes);
+                    unrecorded->add(*out.file);
+                }
+                return out;
+            },
+            &importLane_);
+        stored = co_await std::move(storing);
+    } catch (...) {
+        if (self)
+            report(std::current_exception());
+        co_return;
+    }
+    if (!self)
+        co_return;
+
+    const CollectionState kept = state;
+    if (!stored.file) {
+        for (const Picture& existing : std::as_const(state.pictures)) {
+            if (existing.importHash != stored.hash)
+                continue;
+            state.visit(existing);
+            if (!save()) {
+                state = kept;
+                co_return;
+            }
+            show(Route::Case::home);
+            notice(QStringLiteral("Das Bild ist bereits gespeichert."));
+            co_return;
+        }
+        co_return;
+    }
 
     Picture picture;
-    try {
-        picture.file = files.store(bytes);
-    } catch (...) {
-        report(std::current_exception());
-        return;
-    }
+    picture.file = *stored.file;
     picture.id = newID();
     picture.title = title;
     picture.credit = QStringLiteral("Eigene Datei");
-    picture.group = canonicalGroup(artInput.group);
+    picture.group = group;
     picture.type = Picture::Origin::original;
     picture.date = referenceSeconds(platform_.clock->now());
-    picture.importHash = hash;
-    picture.profile = artInput.savedProfile();
+    picture.importHash = stored.hash;
+    picture.profile = profile;
 
     state.pictures.prepend(picture);
     state.visit(picture);
-    if (!save()) {
+    const bool saved = save();
+    unrecorded_->forget({picture});
+    if (!saved) {
         state = kept;
         QFile::remove(files.url(picture));
-        return;
+        co_return;
     }
     show(Route::Case::home);
     syncFilter();

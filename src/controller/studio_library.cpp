@@ -128,12 +128,15 @@ QCoro::Task<void> Studio::keep(Picture picture, int days, QDateTime now) {
         co_return;
 
     if (desktopID != picture.id) {
+        const std::optional<QString> lastRun = state.preferences.lastRun;
         auto setting = succeeded(desktop(picture, false));
         if (!co_await std::move(setting))
             co_return;
         // The desktop may have waited on the user: a change switched off or a picture deleted
-        // meanwhile gets no pause.
-        if (!state.preferences.daily || !storedPicture(state, picture.id))
+        // meanwhile gets no pause, nor does a day whose change ran meanwhile and put up its own
+        // picture.
+        if (!state.preferences.daily || !storedPicture(state, picture.id) ||
+            state.preferences.lastRun != lastRun)
             co_return;
     }
 

@@ -107,10 +107,11 @@ std::optional<QUuid> Studio::reserve(qint64 amount, const QString& model, const 
 
     const QString month = DailyClock::key(at, platform_.clock->timeZone()).left(7);
     const std::optional<QList<CostEntry>> before = state.charges;
-    // Only this month's entries stay: a new month starts a new ledger.
+    // A new month starts a new ledger. Entries of a later month stay: the clock was set back
+    // (or the time zone moved across the 1st), and those bookings count again once it returns.
     QList<CostEntry> ledger;
     for (const CostEntry& entry : before.value_or(QList<CostEntry>()))
-        if (entry.month == month)
+        if (entry.month >= month)
             ledger.append(entry);
     const CostEntry booked{QUuid::createUuid(), month, amount, model, true};
     ledger.append(booked);

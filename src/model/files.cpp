@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -162,6 +164,19 @@ void Files::write(const CollectionState& state) const {
     if (exists(storeFile()) && !exists(backupFile()))
         FileContents::write(backupFile(), *readRegularFile(storeFile(), false));
     FileContents::write(storeFile(), bytes);
+}
+
+void Files::removeStaleTemporaries() const {
+    // QSaveFile writes "<name>.XXXXXX" beside its target, six random letters or digits.
+    static const QRegularExpression temporary(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    const QDir folder(m_root);
+    for (const QString& target : {storeName, backupName}) {
+        const QStringList found = folder.entryList({target + QStringLiteral(".??????")},
+                                                   QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QString& name : found)
+            if (temporary.match(name.mid(target.size() + 1)).hasMatch())
+                QFile::remove(folder.filePath(name));
+    }
 }
 
 QString Files::store(const QByteArray& bytes) const {

@@ -2,12 +2,14 @@
 
 #include "model/errors.h"
 
+#include <QCoroFuture>
 #include <QCoroProcess>
-#include <QCoroSignal>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPromise>
 #include <QStandardPaths>
+#include <QTimer>
 #include <chrono>
 #include <unistd.h>
 
@@ -44,15 +46,33 @@ SystemError crashed(const QString& program) {
     return SystemError(nameOf(program) + QStringLiteral(" ist abgestürzt."));
 }
 
+// Whether the process changed its state within `limit`. A plain connection: QCoro's signal await
+// binds a reference to QProcess's private-signal tag that Qt passes as null.
+QCoro::Task<bool> stateChange(QProcess& process, std::chrono::milliseconds limit) {
+    QPromise<bool> answer;
+    answer.start();
+    QFuture<bool> answered = answer.future();
+    const auto settle = [&answer](bool changed) {
+        if (answer.future().isFinished())
+            return;
+        answer.addResult(changed);
+        answer.finish();
+    };
+    // Ends both connections when the wait is over, however it ends.
+    QObject waiting;
+    QObject::connect(&process, &QProcess::stateChanged, &waiting, [&] { settle(true); });
+    QTimer::singleShot(limit, &waiting, [&] { settle(false); });
+    co_return co_await answered;
+}
+
 // Waits until the process runs or has failed to start. (QCoro's waitForStarted would sit out
 // the whole limit for a program that cannot start: that one never signals `started`.)
 QCoro::Task<bool> started(QProcess& process, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     while (process.state() == QProcess::Starting) {
         const auto left = std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
-        auto change = qCoro(&process, &QProcess::stateChanged, left);
-        const auto changed = co_await std::move(change);
-        if (!changed)
+        auto change = stateChange(process, left);
+        if (!co_await std::move(change))
             co_return false;
     }
     co_return process.error() != QProcess::FailedToStart;

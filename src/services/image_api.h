@@ -7,6 +7,7 @@
 #include "model/preferences.h"
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QString>
 
 #include <chrono>
@@ -29,6 +30,10 @@ std::chrono::milliseconds totalLimit(std::chrono::milliseconds timeout,
 // A Retry-After value as seconds: a decimal integer with an optional sign, kept only within
 // 1 to 86400. Dates, spaces and overflow give none.
 std::optional<int> retryAfter(const QByteArray& value);
+
+// The kind of a failed exchange. Only a failure that proves nothing left the machine is
+// offline, refused or host-not-found: the gateway settles those to nothing.
+TransportError::Kind failureKind(QNetworkReply::NetworkError error);
 
 // Performs one request on a manager of its own: no cache, no cookies, no credentials, no
 // redirect ever followed, no proxy for 127.0.0.1. Throws TransportError when no complete reply

@@ -25,12 +25,17 @@ bool brokeOff(QNetworkReply::NetworkError error) {
            error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ContentReSendError;
 }
 
-Kind kindOf(QNetworkReply::NetworkError error) {
+} // namespace
+
+Kind failureKind(QNetworkReply::NetworkError error) {
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
         return Kind::refused;
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ContentReSendError:
+    // Qt: "the connection was broken" by the network going away; the request may have arrived.
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
         return Kind::cutOff;
     case QNetworkReply::HostNotFoundError:
         return Kind::hostNotFound;
@@ -40,8 +45,6 @@ Kind kindOf(QNetworkReply::NetworkError error) {
         return Kind::cancelled;
     case QNetworkReply::SslHandshakeFailedError:
         return Kind::secureChannel;
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::BackgroundRequestNotAllowedError:
         return Kind::offline;
     case QNetworkReply::ProtocolUnknownError:
@@ -58,6 +61,8 @@ Kind kindOf(QNetworkReply::NetworkError error) {
         return Kind::proxy;
     return Kind::other;
 }
+
+namespace {
 
 // A body that can be read once only. Qt quietly sends a request again when the connection closes
 // before the status line; a paid request may already be at work on the other side, so that
@@ -216,7 +221,7 @@ QCoro::Task<HttpReply> send(HttpRequest request, SendLimits limits) {
     const bool keptRedirect = error == QNetworkReply::ContentReSendError && status.isValid() &&
                               (status.toInt() == 307 || status.toInt() == 308);
     if (error != QNetworkReply::NoError && !keptRedirect && (!status.isValid() || brokeOff(error)))
-        throw TransportError(kindOf(error));
+        throw TransportError(failureKind(error));
 
     result.body = std::move(body);
     co_return result;

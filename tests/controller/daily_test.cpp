@@ -6,6 +6,8 @@
 #include "services/pricing.h"
 
 #include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimeZone>
 
 using namespace CreationFixture;
@@ -394,6 +396,51 @@ TEST_F(DailyTest, TwoChecksStartedTogetherMakeOneCreation) {
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(studio->state.pictures.size(), 4);
     EXPECT_EQ(studio->message, wallpapered);
+}
+
+// The settings don't wait for the lock the daily check holds while it reads the source picture:
+// what they change meanwhile decides whether anything is sent.
+TEST_F(DailyTest, SettingsChangedWhileTheSourceIsReadSendNothingThatNoLongerHolds) {
+    const struct {
+        const char* name;
+        std::function<void(Studio&)> meanwhile;
+        int requests;
+    } rows[] = {
+        {"nothing changes", [](Studio&) {}, 1},
+        {"switched off", [](Studio& s) { s.enable(false, at(0, 7, 0)); }, 0},
+        {"another provider",
+         [](Studio& s) { s.configure(&Preferences::selectedProvider, ImageProvider::google); }, 0},
+        {"collection pictures only",
+         [](Studio& s) { s.configure(&Preferences::mode, Rotation::originals); }, 0},
+        {"other source pictures",
+         [](Studio& s) { s.state.preferences.sourceIDs = TextSet{QStringLiteral("b")}; }, 0},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeHttpServer service;
+        service.play(Reply::with(200, imageReply(ImageProvider::openAI)));
+        auto studio = profile(temp.filePath(QString::number(index++)), service,
+                              [](CollectionState& s) { aiMode(s, ImageProvider::openAI); });
+        clock->set(at(0, 7, 0));
+        // Every thread of the pool taken: the source picture is still being read while the
+        // settings change, however fast the read would be.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const auto held = std::make_shared<QSemaphore>();
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([held] { held->acquire(); });
+        auto checking = studio->checkDaily(at(0, 7, 0));
+        EXPECT_FALSE(studio->busy.isEmpty()) << "the lock is held while the picture is read";
+        row.meanwhile(*studio);
+        held->release(pool->maxThreadCount());
+        runTask(std::move(checking));
+
+        EXPECT_EQ(service.requests().size(), row.requests);
+        EXPECT_EQ(studio->state.pictures.size(), 3 + row.requests);
+        EXPECT_TRUE(studio->busy.isEmpty());
+        EXPECT_TRUE(studio->problem.isEmpty()) << studio->problem.toStdString();
+        EXPECT_EQ(bookings(studio->state.charges).size(), row.requests);
+    }
 }
 
 // While the store can't be written, every due check reports it and leaves the day open.

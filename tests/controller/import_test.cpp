@@ -3,7 +3,9 @@
 #include "model/topic.h"
 #include "model/visual_hint.h"
 #include "studio_fixture.h"
+#include "support/gated_classifier.h"
 #include "support/picture_fixtures.h"
+#include "support/pump_until.h"
 #include "support/run_task.h"
 
 #include <QSignalSpy>
@@ -366,6 +368,34 @@ TEST_F(ImportTest, AFailedSaveLeavesTheCollectionAndThePicturesFolderAsBefore) {
     EXPECT_TRUE(studio->message.isEmpty()) << "no summary";
     EXPECT_EQ(studio->route().kind, Route::Case::add);
     EXPECT_TRUE(studio->busy.isEmpty());
+}
+
+// The application quits (the controller goes, the import never resumes) with one picture
+// stored and not yet recorded and the next one halfway.
+TEST_F(ImportTest, QuittingDuringAnImportLeavesNoFileTheStoreDoesNotName) {
+    CollectionState before = CollectionState::empty();
+    before.pictures = {picture(QStringLiteral("alt"))};
+    writeStore(before);
+    writePictureFiles(before);
+    auto gated =
+        std::make_shared<GatedClassifier>([](const QImage&) { return QList<ImageLabel>(); });
+    Platform bundle = platform();
+    bundle.classifier = gated;
+    studio = std::make_unique<Studio>(files(), bundle);
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        put(QString::fromLatin1(name), png(int(name[0])));
+
+    auto importing = studio->importFolder(QUrl::fromLocalFile(folder->path()));
+    gated->open();
+    ASSERT_TRUE(pumpUntil([&] { return studio->busy == QStringLiteral("Bild 2 von 3 …"); }));
+    // Whatever the second file is doing, its work ends; its result is never applied.
+    gated->open(2);
+    studio.reset();
+
+    QStringList named;
+    for (const Picture& kept : makeFiles(root()).read().pictures)
+        named.append(kept.file);
+    EXPECT_EQ(stored(), named);
 }
 
 TEST_F(ImportTest, DoesNothingWhileBusyOrReadOnly) {

@@ -226,7 +226,7 @@ TEST_F(IntakeTest, OpeningAFileKeepsItsBytesAndHashForSaving) {
     EXPECT_EQ(studio->artInput.fileHash, PictureImport::importHash(bytes));
     EXPECT_TRUE(studio->busy.isEmpty());
 
-    studio->saveOriginal();
+    runTask(studio->saveOriginal());
     ASSERT_EQ(studio->state.pictures.size(), 1);
     const Picture kept = studio->state.pictures.first();
     EXPECT_EQ(kept.title, QStringLiteral("Sommer"));
@@ -250,7 +250,7 @@ TEST_F(IntakeTest, OpeningAFileKeepsItsBytesAndHashForSaving) {
     for (const QByteArray& again : {bytes, png(4)}) {
         const QStringList filesBefore = stored();
         openFile(put(QStringLiteral("nochmal.png"), again));
-        studio->saveOriginal();
+        runTask(studio->saveOriginal());
         EXPECT_EQ(studio->message, QStringLiteral("Das Bild ist bereits gespeichert."));
         EXPECT_EQ(studio->state.showing().importHash, PictureImport::importHash(again));
         EXPECT_EQ(stored(), filesBefore);
@@ -322,7 +322,7 @@ TEST_F(IntakeTest, KeepingAPastedPicture) {
         studio->artInput.pasteName = c.pasteName;
         studio->artInput.group = c.group;
 
-        studio->saveOriginal();
+        runTask(studio->saveOriginal());
         ASSERT_EQ(studio->state.pictures.size(), 2);
         const Picture kept = studio->state.pictures.first();
         EXPECT_EQ(kept.title, c.title);
@@ -350,7 +350,7 @@ TEST_F(IntakeTest, KeepingIsRefusedSilentlyWithoutADraftOrWhenReadOnly) {
     ASSERT_TRUE(paste());
     EXPECT_EQ(studio->route().kind, Route::Case::render);
     const QString problem = studio->problem;
-    studio->saveOriginal();
+    runTask(studio->saveOriginal());
     EXPECT_TRUE(studio->state.pictures.isEmpty());
     EXPECT_EQ(studio->route().kind, Route::Case::render);
     EXPECT_TRUE(stored().isEmpty());
@@ -361,7 +361,7 @@ TEST_F(IntakeTest, KeepingIsRefusedSilentlyWithoutADraftOrWhenReadOnly) {
     ASSERT_TRUE(QFile::remove(storePath()));
     studio = open();
     studio->show(Route::Case::render);
-    studio->saveOriginal();
+    runTask(studio->saveOriginal());
     EXPECT_TRUE(studio->state.pictures.isEmpty());
     EXPECT_TRUE(studio->message.isEmpty());
 }
@@ -374,7 +374,7 @@ TEST_F(IntakeTest, KeepingAPictureThatLiesInTheTrashStoresItAgain) {
     before.removed = QList<RemovedPicture>{{deleted, 0, false}};
     reopen(before);
     openFile(put(QStringLiteral("zurück.png"), bytes));
-    studio->saveOriginal();
+    runTask(studio->saveOriginal());
     ASSERT_EQ(studio->state.pictures.size(), 1);
     EXPECT_NE(studio->state.pictures.first().id, QStringLiteral("weg"));
     EXPECT_EQ(studio->message, QStringLiteral("Bild lokal gespeichert."));
@@ -390,11 +390,40 @@ TEST_F(IntakeTest, AFailedSaveOfTheKeptPictureLeavesNoTrace) {
     const CollectionState stateBefore = studio->state;
     const QStringList filesBefore = stored();
 
-    studio->saveOriginal();
+    runTask(studio->saveOriginal());
     EXPECT_EQ(studio->state, stateBefore);
     EXPECT_EQ(stored(), filesBefore);
     EXPECT_TRUE(studio->problem.startsWith(QStringLiteral("Speichern fehlgeschlagen. ")));
     EXPECT_EQ(studio->route().kind, Route::Case::render) << "the draft stays";
+}
+
+// Up to 32 MB hashed and written with a sync: off the GUI thread, under the lock, and never left
+// behind unrecorded when the controller goes meanwhile (the application quits).
+TEST_F(IntakeTest, KeepingWritesThePictureInTheBackground) {
+    for (const bool quits : {false, true}) {
+        SCOPED_TRACE(quits ? "quitting meanwhile" : "waiting for it");
+        QDir(root()).removeRecursively();
+        studio = open();
+        openFile(put(QStringLiteral("neu.png"), png(8)));
+        // 16 MB to hash and write: work that can't be done before the call returns.
+        studio->artInput.localCopy = png(8) + QByteArray(16 << 20, 'x');
+        studio->artInput.fileHash = std::nullopt;
+
+        auto saving = studio->saveOriginal();
+        EXPECT_TRUE(studio->state.pictures.isEmpty()) << "stored before the event loop ran";
+        EXPECT_EQ(studio->busy, QStringLiteral("Bild wird gespeichert …"));
+        runTask(studio->saveOriginal());
+        if (quits) {
+            studio.reset();
+            EXPECT_TRUE(stored().isEmpty()) << stored().join(u',').toStdString();
+            continue;
+        }
+        runTask(std::move(saving));
+        EXPECT_EQ(studio->state.pictures.size(), 1) << "a second press while writing adds none";
+        EXPECT_EQ(stored().size(), 1);
+        EXPECT_TRUE(studio->busy.isEmpty());
+        EXPECT_EQ(studio->message, QStringLiteral("Bild lokal gespeichert."));
+    }
 }
 
 TEST_F(IntakeTest, ExamplesFillOnlyAnEmptyCollection) {

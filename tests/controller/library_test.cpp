@@ -317,23 +317,32 @@ TEST_F(LibraryTest, KeepLooksAgainOnceTheDesktopHasAnswered) {
         const char* name;
         std::function<void(Studio&)> meanwhile;
         std::optional<QString> resumeDay;
+        QString lastRun = QStringLiteral("2026-03-10");
     };
+    // A daily check started meanwhile, run to its end after the keep.
+    std::optional<QCoro::Task<void>> daily;
     const Case cases[] = {
         {"nothing changed", [](Studio&) {}, QStringLiteral("2026-03-14")},
-        {"the change was switched off",
-         [](Studio& s) { s.enable(false, at(10, 9, 0)); }, std::nullopt},
+        {"the change was switched off", [](Studio& s) { s.enable(false, at(10, 9, 0)); },
+         std::nullopt},
         {"the picture was deleted",
          [](Studio& s) {
              s.state.pictures.removeIf([](const Picture& p) { return p.id == QStringLiteral("b"); });
          },
          std::nullopt},
+        {"the day's change put up another picture",
+         [&daily](Studio& s) {
+             s.state.current = QStringLiteral("b");
+             daily = s.checkDaily(at(10, 9, 0));
+         },
+         std::nullopt, QStringLiteral("2026-03-09")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(storePath());
         CollectionState stored = twoPictures();
         stored.preferences.daily = true;
-        stored.preferences.lastRun = QStringLiteral("2026-03-10");
+        stored.preferences.lastRun = c.lastRun;
         studio = with(stored);
         writePictureFiles(stored);
         desktop->hold = true;
@@ -343,6 +352,10 @@ TEST_F(LibraryTest, KeepLooksAgainOnceTheDesktopHasAnswered) {
         c.meanwhile(*studio);
         desktop->release();
         runTask(std::move(keeping));
+        if (daily) {
+            runTask(std::move(*std::exchange(daily, std::nullopt)));
+            EXPECT_EQ(studio->state.current, QStringLiteral("a")) << "the day's picture";
+        }
         EXPECT_EQ(prefs().resumeDay, c.resumeDay);
         EXPECT_EQ(files().read().preferences.resumeDay, c.resumeDay);
     }

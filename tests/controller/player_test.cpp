@@ -151,8 +151,16 @@ TEST_F(PlayerTest, PictureKeysActOnlyOnTheIdleHomeScreenAndMostIgnoreRepeats) {
             studio->busy = QStringLiteral("Am Tapeziere …");
 
         studio->handlePictureKey(c.action, c.repeating);
-        QTRY_COMPARE_WITH_TIMEOUT(desktop->set.isEmpty(), !c.sets, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(studio->makingVariation, c.drafts, 20000);
+        if (c.sets) {
+            EXPECT_TRUE(pumpUntil([&] { return !desktop->set.isEmpty(); }));
+        }
+        if (c.drafts) {
+            EXPECT_TRUE(pumpUntil([&] { return studio->makingVariation; }));
+        }
+        // A setting or a draft that was going to come has come.
+        settleBackground();
+        EXPECT_EQ(desktop->set.isEmpty(), !c.sets);
+        EXPECT_EQ(studio->makingVariation, c.drafts);
         EXPECT_EQ(studio->state.current, c.shown);
         EXPECT_EQ(studio->showsPictureInfo, c.info);
         EXPECT_EQ(studio->state.picture(b).has_value(), !c.removes);

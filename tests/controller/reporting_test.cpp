@@ -1,6 +1,7 @@
 #include "model/errors.h"
 #include "studio_fixture.h"
 #include "support/fake_credentials.h"
+#include "support/pump_until.h"
 #include "support/run_task.h"
 
 #include <QSignalSpy>
@@ -11,7 +12,6 @@ using namespace std::chrono_literals;
 // Timers never fire early, so a notice is surely still shown well within its duration; the
 // clearing is waited for, not timed, so a loaded machine can't fail either direction.
 constexpr auto forever = std::chrono::milliseconds(std::chrono::hours(1));
-constexpr int patience = 20000;
 
 class ReportingTest : public OpenedStudioTest {};
 
@@ -42,7 +42,7 @@ TEST_F(ReportingTest, NoticeClearsItselfAfterItsDuration) {
         EXPECT_TRUE(studio->problem.isEmpty());
         EXPECT_EQ(badges, 1);
 
-        QTRY_VERIFY_WITH_TIMEOUT(studio->message.isEmpty(), patience);
+        EXPECT_TRUE(pumpUntil([&] { return studio->message.isEmpty(); }));
         EXPECT_EQ(studio->undoID, std::nullopt);
         EXPECT_EQ(badges, 1) << "the timer does not redraw the icon";
         EXPECT_GE(changes.count(), 2);
@@ -173,13 +173,40 @@ TEST_F(ReportingTest, BusyChangesRedrawTheIcon) {
     EXPECT_EQ(badges, 3);
 }
 
+namespace {
+
+// Counts the timer events the application delivers, to any receiver.
+class TimerEvents final : public QObject {
+public:
+    TimerEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TimerEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::Timer)
+            ++count;
+        return QObject::eventFilter(receiver, event);
+    }
+};
+
+} // namespace
+
 TEST_F(ReportingTest, PendingNoticeDoesNotOutliveItsController) {
-    auto other = open();
-    other->undoNoticeDuration = 10ms;
-    other->notice(QStringLiteral("Tschou."), QStringLiteral("p1"));
-    QPointer<Studio> watched = other.get();
-    other.reset();
-    // Ten times the duration: a timer that outlived its controller would fire in here.
-    QTest::qWait(100);
-    EXPECT_TRUE(watched.isNull());
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "controller gone" : "controller kept");
+        auto other = open();
+        other->undoNoticeDuration = 10ms;
+        TimerEvents fired;
+        other->notice(QStringLiteral("Tschou."), QStringLiteral("p1"));
+        if (gone)
+            other.reset();
+        // Ten times the duration: a timer that outlived its controller would fire in here.
+        // (qWait starts no timer of its own.)
+        QTest::qWait(100);
+        EXPECT_EQ(fired.count > 0, !gone);
+        if (!gone) {
+            EXPECT_TRUE(other->message.isEmpty()) << "the timer seen was the notice's";
+        }
+    }
 }

@@ -4,8 +4,8 @@
 #include "model/scene_ideas.h"
 #include "services/pricing.h"
 #include "services/profile_api.h"
+#include "support/pump_until.h"
 
-#include <QTest>
 #include <nlohmann/json.hpp>
 
 using namespace CreationFixture;
@@ -136,8 +136,8 @@ TEST_F(CreationTest, AnAutomaticAnalysisIsAppliedOnlyToTheDraftThatAskedForIt) {
 
             studio->considerAutomaticProfile();
             EXPECT_TRUE(service.requests().isEmpty()) << "the caller finishes first";
-            QTRY_VERIFY_WITH_TIMEOUT(service.requests().size() == 1 && studio->busy.isEmpty(),
-                                     60'000);
+            EXPECT_TRUE(pumpUntil(
+                [&] { return service.requests().size() == 1 && studio->busy.isEmpty(); }));
 
             EXPECT_EQ(keys->gets, 0) << "the keyring was allowed to ask";
             EXPECT_EQ(keys->silentGets, 1);
@@ -471,7 +471,12 @@ TEST_F(AnalysisTest, AnAutomaticAnalysisStartsOnlyWhenEverythingHolds) {
             row.meanwhile(*studio);
         EXPECT_TRUE(studio->busy.isEmpty()) << "started before the caller finished";
         QCoreApplication::processEvents();
-        QTRY_VERIFY_WITH_TIMEOUT(studio->busy.isEmpty(), 60'000);
+        if (row.starts) {
+            EXPECT_TRUE(pumpUntil([&] { return sent == 1; }));
+        }
+        // A start that was going to come has come and run to its end.
+        settleBackground();
+        EXPECT_TRUE(pumpUntil([&] { return studio->busy.isEmpty(); }));
         EXPECT_EQ(sent, row.starts ? 1 : 0);
         EXPECT_EQ(keys->gets, 0);
         EXPECT_EQ(keys->silentGets, row.starts ? 1 : 0);

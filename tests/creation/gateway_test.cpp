@@ -5,6 +5,7 @@
 #include "services/local_images.h"
 #include "services/pricing.h"
 #include "services/profile_api.h"
+#include "support/note_failure.h"
 
 #include <variant>
 
@@ -343,6 +344,35 @@ TEST_F(CreationTest, TheLimitAdmitsFreeRequestsAndEverythingWithoutALimit) {
     studio->state.preferences.monthlyCap = 5;
     EXPECT_EQ(studio->reserve(0, QStringLiteral("m"), noon), std::nullopt);
     EXPECT_EQ(studio->state.charges->size(), 1) << "nothing booked below one unit";
+}
+
+// The clock set back a month, then forward again: the bookings of the later month are still
+// there when it returns, so the limit can't be passed by moving the clock.
+TEST_F(CreationTest, TheLedgerKeepsLaterMonthsWhenTheClockGoesBack) {
+    auto studio = openWith(root(), network);
+    studio->state.preferences.monthlyCap = 5;
+    const QString model = QStringLiteral("m");
+    studio->state.charges = QList<CostEntry>{
+        CostEntry{QUuid::createUuid(), QStringLiteral("2026-01"), 300, model, false},
+        CostEntry{QUuid::createUuid(), march, 49000, model, false}};
+    const QDateTime february = noon.addMonths(-1);
+
+    ASSERT_TRUE(studio->reserve(700, model, february));
+    EXPECT_EQ(bookings(studio->state.charges),
+              (QList<Booking>{{march, 49000, model, false},
+                              {QStringLiteral("2026-02"), 700, model, true}}))
+        << "only months before the booking's go";
+    EXPECT_EQ(studio->spent(february), 700) << "each month counts its own";
+
+    EXPECT_EQ(studio->spent(noon), 49000);
+    EXPECT_EQ(
+        failureOf([&] { studio->reserve(1001, model, noon); }),
+        QStringLiteral(
+            "Monatslimit erreicht. Wähle «Lokal» oder ändere das Limit in den Einstellungen."));
+    ASSERT_TRUE(studio->reserve(1000, model, noon));
+    EXPECT_EQ(bookings(makeFiles(root()).read().charges),
+              (QList<Booking>{{march, 49000, model, false}, {march, 1000, model, true}}))
+        << "back in March, February is the past";
 }
 
 TEST_F(CreationTest, ABookingThatCannotBeSavedStopsTheRequest) {

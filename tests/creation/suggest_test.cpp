@@ -6,8 +6,6 @@
 #include "model/visual_hint.h"
 #include "support/gated_classifier.h"
 
-#include <QTest>
-
 using namespace CreationFixture;
 
 namespace {
@@ -318,7 +316,7 @@ TEST_F(SuggestTest, AVariationAsksForAnAutomaticAnalysisOnceItIsShown) {
     studio->state.pictures = {shown};
 
     runTask(studio->prepareVariation(shown));
-    QTRY_VERIFY_WITH_TIMEOUT(!routes.isEmpty() && studio->busy.isEmpty(), 60'000);
+    EXPECT_TRUE(pumpUntil([&] { return !routes.isEmpty() && studio->busy.isEmpty(); }));
     EXPECT_EQ(routes, QList<Route>{Route(Route::Case::render)});
     settleBackground();
 }

@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     auto* progress = static_cast<ChangingCollection::Progress*>(shared);
     const QString root = QString::fromLocal8Bit(argv[1]);
     const Files files(root, root + QStringLiteral("-assets"), false, true);
+    // As Halvea does when it opens the profile.
+    files.removeStaleTemporaries();
     for (qint64 generation = std::strtoll(argv[3], nullptr, 10);; ++generation) {
         const CollectionState state = ChangingCollection::at(generation);
         progress->began.store(generation);

@@ -82,6 +82,31 @@ TEST_F(FilesTest, SavesTakeTheBackupOnce) {
     EXPECT_EQ(tree(root).size(), 3);
 }
 
+// What saves killed halfway left beside the store and the backup goes at the start; nothing of
+// another form, nor anything in the pictures folder, is touched.
+TEST_F(FilesTest, StaleTemporariesOfTheStoreAndTheBackupAreRemoved) {
+    files.write(withTitle(QStringLiteral("eins")));
+    files.write(withTitle(QStringLiteral("zwei")));
+    const struct {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {"Brisel.json.AbCdEf", true},   {"Brisel.json.x1Y2z3", true},
+        {"Vor-1.9.json.QwErTy", true},  {"Brisel.json.AbCdE", false},
+        {"Brisel.json.AbCdEfG", false}, {"Brisel.json.Ab-dEf", false},
+        {"Brisel.json.bak", false},     {"Andere.json.AbCdEf", false},
+        {"Brisel.jsonxAbCdEf", false},  {"Bilder/A.jpg.AbCdEf", false},
+    };
+    for (const auto& c : cases)
+        put(root + u'/' + QString::fromUtf8(c.name), "halb");
+
+    files.removeStaleTemporaries();
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(root + u'/' + QString::fromUtf8(c.name)), !c.removed) << c.name;
+    EXPECT_EQ(files.read(), withTitle(QStringLiteral("zwei")));
+    EXPECT_TRUE(QFileInfo::exists(files.backupFile()));
+}
+
 TEST_F(FilesTest, GoldenStoreSurvivesReadAndWrite) {
     put(files.storeFile(), goldenStore);
     const CollectionState state = files.read();

@@ -2,6 +2,7 @@
 #include "model/store_json.h"
 #include "support/changing_collection.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -29,6 +30,12 @@ std::optional<QByteArray> contents(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
+}
+
+// What lies beside the store and the backup besides them: the writer's temporary files.
+QStringList leftovers(const QString& root) {
+    return QDir(root).entryList({QStringLiteral("Brisel.json.*"), QStringLiteral("Vor-1.9.json.*")},
+                                QDir::Files | QDir::Hidden);
 }
 
 // The saver process; killed and reaped however the test ends.
@@ -94,11 +101,23 @@ TEST(StoreCrash, AKilledSaveLeavesTheCollectionBeforeOrAfterIt) {
     ASSERT_NE(shared, MAP_FAILED);
     auto* progress = static_cast<Progress*>(shared);
 
+    // One left by a kill before this run: the next start removes it.
+    QStringList leftBefore{QStringLiteral("Brisel.json.AbCdEf")};
+    {
+        QFile stale(root + QStringLiteral("/Brisel.json.AbCdEf"));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+
     std::mt19937 random{std::random_device{}()};
     // A save here takes some hundred microseconds, so a kill within 3 ms lands anywhere in the
     // first few saves of a run.
     std::uniform_int_distribution<int> delay(0, 3000);
+#ifdef __SANITIZE_ADDRESS__
+    // Every saver starts instrumented, several times slower: fewer kills keep within the limit.
+    constexpr int kills = 300;
+#else
     constexpr int kills = 1000;
+#endif
     qint64 generation = 0;
     int inside = 0;
     for (int round = 0; round < kills; ++round) {
@@ -153,6 +172,13 @@ TEST(StoreCrash, AKilledSaveLeavesTheCollectionBeforeOrAfterIt) {
             ASSERT_NO_THROW(StoreJson::decode(*backup));
         }
         generation = found;
+
+        // Each start removes what the kill before it left: they never pile up.
+        const QStringList left = leftovers(root);
+        for (const QString& name : left)
+            ASSERT_FALSE(leftBefore.contains(name)) << name.toStdString() << " outlived a start";
+        ASSERT_LE(left.size(), 1) << left.join(u' ').toStdString();
+        leftBefore = left;
     }
     ::munmap(shared, sizeof(Progress));
 

@@ -237,6 +237,25 @@ TEST(Sender, FailsWhenNoCompleteReplyArrives) {
     }
 }
 
+// Only a failure that proves the request never left the machine may be settled to nothing.
+TEST(Sender, NamesOnlyFailuresBeforeSendingOfflineRefusedOrUnknownHost) {
+    using Kind = TransportError::Kind;
+    const struct {
+        QNetworkReply::NetworkError error;
+        Kind kind;
+    } cases[] = {
+        {QNetworkReply::ConnectionRefusedError, Kind::refused},
+        {QNetworkReply::HostNotFoundError, Kind::hostNotFound},
+        {QNetworkReply::BackgroundRequestNotAllowedError, Kind::offline},
+        {QNetworkReply::TemporaryNetworkFailureError, Kind::cutOff},
+        {QNetworkReply::NetworkSessionFailedError, Kind::cutOff},
+        {QNetworkReply::RemoteHostClosedError, Kind::cutOff},
+        {QNetworkReply::TimeoutError, Kind::timedOut},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ImageAPI::failureKind(c.error), c.kind) << c.error;
+}
+
 // What a reader says of a reply past its limit; the status shows that it is handed on.
 NoteError tooLarge(int status) {
     return NoteError(QStringLiteral("zu gross bei ") + QString::number(status));

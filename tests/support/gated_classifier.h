@@ -1,13 +1,11 @@
 #pragma once
 
 #include "model/image_classifier.h"
+#include "support/pump_until.h"
 
-#include <QCoreApplication>
 #include <QSemaphore>
-#include <QThreadPool>
 
 #include <functional>
-#include <gtest/gtest.h>
 
 // A classifier that holds every call until the test lets it pass, then answers by the picture:
 // a result can be made to arrive after anything the test does meanwhile.
@@ -29,15 +27,3 @@ private:
     Answer answer_;
     mutable QSemaphore gate_;
 };
-
-// Waits until every job of the thread pool has ended and hands each result to the coroutine
-// waiting for it on this thread, again while those start new jobs. Only for tests whose gates are
-// all open.
-inline void settleBackground() {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    do {
-        ASSERT_TRUE(pool->waitForDone(60'000));
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    } while (pool->activeThreadCount() > 0);
-}
