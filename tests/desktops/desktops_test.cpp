@@ -1,0 +1,302 @@
+#include "desktop_session.h"
+#include "support/print_qt.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+// How the screen is photographed: the X root window, grim per output, or GNOME Shell's own
+// screenshot call.
+enum class Camera { root, grim, gnome };
+
+struct Row {
+    const char* name;
+    // Starts the desktop in the session and sets what its programs are told about it; the
+    // reason when it does not come up.
+    std::function<std::optional<QString>(DesktopSession&)> start;
+    Camera camera;
+    // Whether the route sets one screen of two, and the desktop has two.
+    bool twoScreens;
+    // Takes the desktop's program away from the environment the layer runs in.
+    std::function<void(DesktopSession&, QProcessEnvironment&)> takeAway;
+    const char* missing; // the German text that setting fails with then
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Whether the X display shows a window of the class that covers the whole screen: the desktop
+// program has drawn its desktop then. Its bus name comes earlier, and a picture set before the
+// window exists is not shown.
+bool desktopWindowShown(const DesktopSession& session, const QString& windowClass) {
+    const DesktopSession::Ran tree = session.run(
+        QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, 10000);
+    return QString::fromUtf8(tree.output)
+        .contains(QRegularExpression(QStringLiteral("\\(\"[^\"]*\" \"%1\"\\)\\s+800x600\\+0\\+0")
+                                         .arg(QRegularExpression::escape(windowClass))));
+}
+
+// Waits for a readiness sign of a program started in the session.
+std::optional<QString> startAndAwait(DesktopSession& session, const QString& what,
+                                     const QString& program, const QStringList& arguments,
+                                     const std::function<bool()>& ready,
+                                     const QProcessEnvironment& environment) {
+    const QString found = QStandardPaths::findExecutable(program);
+    if (found.isEmpty())
+        return program + QStringLiteral(" is not installed");
+    QProcess* process = session.start(found, arguments, environment);
+    return session.awaitReady(process, what, ready, 90000);
+}
+
+std::optional<QString> startX11(DesktopSession& session, const QString& desktop) {
+    if (auto failed = session.startBus())
+        return failed;
+    if (auto failed = session.startXvfb())
+        return failed;
+    if (!desktop.isEmpty())
+        session.env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+    return std::nullopt;
+}
+
+void withoutPrograms(DesktopSession& session, QProcessEnvironment& environment) {
+    environment.insert(QStringLiteral("PATH"), session.binWith(QStringLiteral("none"), {}));
+}
+
+const Row rows[] = {
+    {"X11_feh", [](DesktopSession& s) { return startX11(s, {}); }, Camera::root, false,
+     withoutPrograms, "Zum Setzen des Hintergrundbilds fehlt feh oder xwallpaper."},
+    {"X11_xwallpaper",
+     [](DesktopSession& s) -> std::optional<QString> {
+         if (QStandardPaths::findExecutable(QStringLiteral("xwallpaper")).isEmpty())
+             return QStringLiteral("xwallpaper is not installed");
+         // Without feh on PATH, plain X11 goes to xwallpaper.
+         s.env.insert(QStringLiteral("PATH"),
+                      s.binWith(QStringLiteral("xwallpaper"), {QStringLiteral("xwallpaper")}));
+         return startX11(s, {});
+     },
+     Camera::root, false, withoutPrograms,
+     "Zum Setzen des Hintergrundbilds fehlt feh oder xwallpaper."},
+    {"XFCE",
+     [](DesktopSession& s) -> std::optional<QString> {
+         if (auto failed = startX11(s, QStringLiteral("XFCE")))
+             return failed;
+         return startAndAwait(
+             s, QStringLiteral("xfdesktop"), QStringLiteral("xfdesktop"),
+             {QStringLiteral("--disable-wm-check")},
+             [&s] {
+                 // xfdesktop writes the backdrop of each monitor once it has laid out its
+                 // desktop; a picture set earlier is overwritten.
+                 return s
+                     .run(QStringLiteral("xfconf-query"),
+                          {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"),
+                           QStringLiteral("-l")},
+                          10000)
+                     .output.contains("/last-image");
+             },
+             s.env);
+     },
+     Camera::root, false, withoutPrograms, "Zum Setzen des Hintergrundbilds fehlt xfconf-query."},
+    {"LXQt",
+     [](DesktopSession& s) -> std::optional<QString> {
+         if (auto failed = startX11(s, QStringLiteral("LXQt")))
+             return failed;
+         QProcessEnvironment environment = s.env;
+         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+         return startAndAwait(
+             s, QStringLiteral("pcmanfm-qt --desktop"), QStringLiteral("pcmanfm-qt"),
+             {QStringLiteral("--desktop")},
+             [&s] { return desktopWindowShown(s, QStringLiteral("pcmanfm-qt")); }, environment);
+     },
+     Camera::root, false, withoutPrograms, "Zum Setzen des Hintergrundbilds fehlt pcmanfm-qt."},
+    {"LXDE",
+     [](DesktopSession& s) -> std::optional<QString> {
+         if (auto failed = startX11(s, QStringLiteral("LXDE")))
+             return failed;
+         return startAndAwait(
+             s, QStringLiteral("pcmanfm --desktop"), QStringLiteral("pcmanfm"),
+             {QStringLiteral("--desktop")},
+             [&s] { return desktopWindowShown(s, QStringLiteral("Pcmanfm")); }, s.env);
+     },
+     Camera::root, false, withoutPrograms, "Zum Setzen des Hintergrundbilds fehlt pcmanfm."},
+    {"MATE",
+     [](DesktopSession& s) -> std::optional<QString> {
+         if (auto failed = startX11(s, QStringLiteral("MATE")))
+             return failed;
+         return startAndAwait(
+             s, QStringLiteral("caja -n --force-desktop"), QStringLiteral("caja"),
+             {QStringLiteral("-n"), QStringLiteral("--force-desktop")},
+             [&s] { return desktopWindowShown(s, QStringLiteral("Caja")); }, s.env);
+     },
+     Camera::root, false,
+     [](DesktopSession& s, QProcessEnvironment& environment) {
+         // GSettings without its dconf module keeps changes to itself.
+         environment.insert(QStringLiteral("GIO_MODULE_DIR"), s.folder(QStringLiteral("no-gio")));
+     },
+     "Zum Setzen des Hintergrundbilds fehlt das dconf-Modul von GSettings "
+     "(dconf-gsettings-backend)."},
+    {"sway",
+     [](DesktopSession& s) -> std::optional<QString> {
+         if (auto failed = s.startBus())
+             return failed;
+         if (auto failed = s.startSway())
+             return failed;
+         s.env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway"));
+         return std::nullopt;
+     },
+     Camera::grim, true, withoutPrograms,
+     "Zum Setzen des Hintergrundbilds fehlt swww oder swaybg."},
+    {"swaybg",
+     [](DesktopSession& s) -> std::optional<QString> {
+         if (auto failed = s.startBus())
+             return failed;
+         if (auto failed = s.startSway())
+             return failed;
+         // A wlroots compositor that takes no commands of its own: swaybg per output.
+         s.env.remove(QStringLiteral("SWAYSOCK"));
+         s.env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("wlroots"));
+         return std::nullopt;
+     },
+     Camera::grim, true, withoutPrograms,
+     "Zum Setzen des Hintergrundbilds fehlt swww oder swaybg."},
+};
+
+// Photographs every output: by name, the picture it shows.
+QHash<QString, QImage> photograph(DesktopSession& session, Camera camera,
+                                  const QStringList& outputs) {
+    QHash<QString, QImage> shots;
+    if (camera == Camera::root) {
+        const DesktopSession::Ran dump = session.run(
+            QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")});
+        shots.insert(outputs.value(0), readXwd(dump.output));
+    } else if (camera == Camera::grim) {
+        for (const QString& output : outputs) {
+            const DesktopSession::Ran shot = session.run(
+                QStringLiteral("grim"), {QStringLiteral("-o"), output, QStringLiteral("-")});
+            shots.insert(output, QImage::fromData(shot.output, "PNG"));
+        }
+    }
+    return shots;
+}
+
+// Waits until every output shows its expected colour; what they showed last when not.
+QString awaitColours(DesktopSession& session, Camera camera, const QStringList& outputs,
+                     const QHash<QString, QColor>& expected) {
+    const QDeadlineTimer deadline(60000);
+    QString seen;
+    while (true) {
+        const QHash<QString, QImage> shots = photograph(session, camera, outputs);
+        seen.clear();
+        bool all = true;
+        for (auto want = expected.cbegin(); want != expected.cend(); ++want) {
+            const QColor shown = centreColour(shots.value(want.key()));
+            all = all && sameColour(shown, *want);
+            seen += want.key() + QStringLiteral(" showed ") + describe(shown) +
+                    QStringLiteral(", wanted ") + describe(*want) + QStringLiteral("; ");
+        }
+        if (all)
+            return {};
+        if (deadline.hasExpired())
+            return seen;
+        QThread::msleep(250);
+    }
+}
+
+QHash<QString, QColor> everywhere(const QStringList& outputs, const QColor& colour) {
+    QHash<QString, QColor> expected;
+    for (const QString& output : outputs)
+        expected.insert(output, colour);
+    return expected;
+}
+
+QProcessEnvironment probeEnvironment(const DesktopSession& session) {
+    QProcessEnvironment environment = session.env;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       environment.contains(QStringLiteral("WAYLAND_DISPLAY"))
+                           ? QStringLiteral("wayland")
+                           : QStringLiteral("xcb"));
+    return environment;
+}
+
+class DesktopTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(DesktopTest, ThePictureSetIsThePictureShown) {
+    const Row& row = GetParam();
+    QElapsedTimer clock;
+    clock.start();
+    QStringList timings;
+    const auto lap = [&](const char* step) {
+        timings << QStringLiteral("%1 %2 s")
+                       .arg(QLatin1String(step))
+                       .arg(clock.elapsed() / 1000.0, 0, 'f', 1);
+        clock.restart();
+    };
+    const auto report = qScopeGuard([&] {
+        std::cout << "[desktop " << row.name << "] "
+                  << timings.join(QStringLiteral(", ")).toStdString() << std::endl;
+    });
+
+    DesktopSession session;
+    REQUIRE_DESKTOP(row.start(session));
+    lap("started");
+
+    const QColor red(200, 30, 40), green(40, 170, 60), blue(30, 60, 210);
+    const QString first = session.picture(QStringLiteral("first"), red);
+    const QString second = session.picture(QStringLiteral("second"), green);
+    const QString third = session.picture(QStringLiteral("third"), blue);
+
+    Probe probe(session, probeEnvironment(session));
+    const QStringList outputs = probe.screens();
+    ASSERT_FALSE(outputs.isEmpty()) << probe.reason().toStdString();
+    if (row.twoScreens) {
+        ASSERT_EQ(outputs.size(), 2) << outputs.join(u',').toStdString();
+    }
+
+    ASSERT_EQ(probe.set(QStringLiteral("all"), first), QStringLiteral("ok"));
+    lap("set");
+    EXPECT_EQ(awaitColours(session, row.camera, outputs, everywhere(outputs, red)), QString());
+    lap("photographed");
+    for (int screen = 0; screen < outputs.size(); ++screen)
+        EXPECT_EQ(probe.read(screen), QUrl::fromLocalFile(first).toString()) << screen;
+    lap("read back");
+
+    ASSERT_EQ(probe.set(QStringLiteral("all"), second), QStringLiteral("ok"));
+    EXPECT_EQ(awaitColours(session, row.camera, outputs, everywhere(outputs, green)), QString());
+    EXPECT_EQ(probe.read(0), QUrl::fromLocalFile(second).toString());
+    lap("replaced");
+
+    if (row.twoScreens) {
+        ASSERT_EQ(probe.set(QStringLiteral("1"), third), QStringLiteral("ok"));
+        EXPECT_EQ(awaitColours(session, row.camera, outputs,
+                               {{outputs.at(0), green}, {outputs.at(1), blue}}),
+                  QString());
+        EXPECT_EQ(probe.read(0), QUrl::fromLocalFile(second).toString());
+        EXPECT_EQ(probe.read(1), QUrl::fromLocalFile(third).toString());
+        lap("one screen of two");
+    }
+
+    QProcessEnvironment without = probeEnvironment(session);
+    row.takeAway(session, without);
+    Probe bare(session, without);
+    EXPECT_EQ(bare.set(QStringLiteral("all"), first), QString::fromUtf8(row.missing));
+    lap("failure reported");
+}
+
+std::string rowName(const ::testing::TestParamInfo<Row>& row) {
+    return row.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest, ::testing::ValuesIn(rows), rowName);
+
+} // namespace
