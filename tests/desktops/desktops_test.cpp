@@ -1,6 +1,9 @@
 #include "desktop_session.h"
+#include "model/daily_clock.h"
+#include "model/files.h"
 #include "support/print_qt.h"
 
+#include <QBuffer>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -11,6 +14,8 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
+#include <QUuid>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -298,5 +303,132 @@ std::string rowName(const ::testing::TestParamInfo<Row>& row) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest, ::testing::ValuesIn(rows), rowName);
+
+#ifdef HALVEA_EXECUTABLE
+
+// The colour of the three whose picture an output shows; invalid when none.
+QColor shownOf(const QImage& shot, const QList<QColor>& colours) {
+    for (const QColor& colour : colours) {
+        if (sameColour(centreColour(shot), colour))
+            return colour;
+    }
+    return {};
+}
+
+// The built application on sway: the daily change due at the next minute sets one of the
+// stored pictures on every output and names it in the store; a second start that day leaves
+// everything as it is.
+TEST(DailyChange, TheApplicationChangesTheWallpaperOnceADay) {
+    QElapsedTimer clock;
+    clock.start();
+    DesktopSession session;
+    REQUIRE_DESKTOP(([&]() -> std::optional<QString> {
+        if (auto failed = session.startBus())
+            return failed;
+        if (auto failed = session.startSway())
+            return failed;
+        session.env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway"));
+        return std::nullopt;
+    }()));
+    const double started = clock.elapsed() / 1000.0;
+
+    const QList<QColor> colours = {QColor(200, 30, 40), QColor(40, 170, 60), QColor(30, 60, 210)};
+    const Files files(session.env.value(QStringLiteral("XDG_DATA_HOME")) +
+                          QStringLiteral("/Brisel"),
+                      session.folder(QStringLiteral("assets")), false, true);
+    files.prepare();
+    CollectionState state = CollectionState::empty();
+    QHash<QString, QColor> colourOf;
+    for (int i = 0; i < colours.size(); ++i) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(colours.at(i));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        Picture picture;
+        picture.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        picture.title = QStringLiteral("Farbe %1").arg(i + 1);
+        picture.group = QStringLiteral("Farben");
+        picture.file = files.store(bytes);
+        picture.date = 790000000 + i;
+        colourOf.insert(picture.id, colours.at(i));
+        state.pictures << picture;
+    }
+    state.current = state.pictures.first().id;
+    // Due at the next minute; a change at midnight would fall on the next day's key.
+    QDateTime now = QDateTime::currentDateTime();
+    if (now.time().hour() == 23 && now.time().minute() == 59) {
+        QThread::sleep(61);
+        now = QDateTime::currentDateTime();
+    }
+    state.preferences.daily = true;
+    state.preferences.instant = true;
+    state.preferences.mode = Rotation::originals;
+    state.preferences.minute = now.time().hour() * 60 + now.time().minute() + 1;
+    files.write(state);
+
+    QProcessEnvironment environment = session.env;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    const QString halvea = QStringLiteral(HALVEA_EXECUTABLE);
+    QProcess* first = session.start(halvea, {}, environment);
+    const QStringList outputs = {QStringLiteral("HEADLESS-1"), QStringLiteral("HEADLESS-2")};
+
+    // Within 90 s both outputs show the same one of the three, and the store names it.
+    QColor shown;
+    CollectionState stored;
+    // A loaded machine may start late: the minute's own tick comes up to 20 s after it.
+    const qint64 untilDue = QTime::currentTime().msecsTo(
+        QTime(int(state.preferences.minute / 60), int(state.preferences.minute % 60)));
+    const QDeadlineTimer deadline(std::max<qint64>(90000, untilDue + 60000));
+    QString seen;
+    while (true) {
+        const QHash<QString, QImage> shots = photograph(session, Camera::grim, outputs);
+        const QColor left = shownOf(shots.value(outputs.at(0)), colours);
+        const QColor right = shownOf(shots.value(outputs.at(1)), colours);
+        stored = files.read();
+        seen = QStringLiteral("outputs showed %1 and %2; the store names %3 for %4")
+                   .arg(describe(centreColour(shots.value(outputs.at(0)))),
+                        describe(centreColour(shots.value(outputs.at(1)))),
+                        describe(colourOf.value(stored.current)),
+                        stored.preferences.lastRun.value_or(QStringLiteral("no day")));
+        if (left.isValid() && left == right && stored.preferences.lastRun &&
+            colourOf.value(stored.current) == left) {
+            shown = left;
+            break;
+        }
+        if (deadline.hasExpired() || first->state() == QProcess::NotRunning)
+            break;
+        QThread::msleep(500);
+    }
+    ASSERT_TRUE(shown.isValid()) << seen.toStdString() << "; "
+                                 << session.reason(first, QStringLiteral("halvea")).toStdString();
+    EXPECT_EQ(stored.preferences.lastRun,
+              DailyClock::key(QDateTime::currentDateTime(), QTimeZone::systemTimeZone()));
+    EXPECT_EQ(stored.lastSet, std::optional<QString>(stored.current));
+    const double changed = clock.elapsed() / 1000.0;
+
+    ::kill(pid_t(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(30000));
+
+    // A second start the same day: its first check and a tick of its timer pass without a change.
+    QProcess* second = session.start(halvea, {}, environment);
+    QThread::sleep(25);
+    EXPECT_EQ(second->state(), QProcess::Running)
+        << session.reason(second, QStringLiteral("halvea")).toStdString();
+    const CollectionState after = files.read();
+    EXPECT_EQ(after.current, stored.current);
+    EXPECT_EQ(after.preferences.lastRun, stored.preferences.lastRun);
+    EXPECT_EQ(after.usedPictures, stored.usedPictures);
+    EXPECT_EQ(after.trail, stored.trail);
+    const QHash<QString, QImage> shots = photograph(session, Camera::grim, outputs);
+    for (const QString& output : outputs)
+        EXPECT_TRUE(sameColour(centreColour(shots.value(output)), shown)) << output.toStdString();
+    std::cout << "[desktop daily change on sway] started " << started << " s, changed "
+              << changed - started << " s, second start " << clock.elapsed() / 1000.0 - changed
+              << " s" << std::endl;
+}
+
+#endif
 
 } // namespace
