@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -74,6 +75,13 @@ std::optional<QString> startX11(DesktopSession& session, const QString& desktop)
         session.env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
     return std::nullopt;
 }
+
+// GSettings without its dconf module keeps changes to itself.
+void withoutDconf(DesktopSession& session, QProcessEnvironment& environment) {
+    environment.insert(QStringLiteral("GIO_MODULE_DIR"), session.folder(QStringLiteral("no-gio")));
+}
+const char* const dconfMissing = "Zum Setzen des Hintergrundbilds fehlt das dconf-Modul von "
+                                 "GSettings (dconf-gsettings-backend).";
 
 void withoutPrograms(DesktopSession& session, QProcessEnvironment& environment) {
     environment.insert(QStringLiteral("PATH"), session.binWith(QStringLiteral("none"), {}));
@@ -144,13 +152,40 @@ const Row rows[] = {
              {QStringLiteral("-n"), QStringLiteral("--force-desktop")},
              [&s] { return desktopWindowShown(s, QStringLiteral("Caja")); }, s.env);
      },
-     Camera::root, false,
-     [](DesktopSession& s, QProcessEnvironment& environment) {
-         // GSettings without its dconf module keeps changes to itself.
-         environment.insert(QStringLiteral("GIO_MODULE_DIR"), s.folder(QStringLiteral("no-gio")));
+     Camera::root, false, withoutDconf, dconfMissing},
+    {"GNOME",
+     [](DesktopSession& s) -> std::optional<QString> {
+         // The shell aborts without a system bus for its login manager: a private one.
+         if (auto failed = s.startBus(true))
+             return failed;
+         s.env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+         const QString socket =
+             s.env.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/wayland-0");
+         if (auto failed = startAndAwait(
+                 s, QStringLiteral("gnome-shell --headless"), QStringLiteral("gnome-shell"),
+                 {QStringLiteral("--headless"), QStringLiteral("--virtual-monitor"),
+                  QStringLiteral("1280x720"), QStringLiteral("--wayland"),
+                  QStringLiteral("--no-x11")},
+                 [&s, socket] {
+                     return QFileInfo::exists(socket) &&
+                            s.run(QStringLiteral("gdbus"),
+                                  {QStringLiteral("call"), QStringLiteral("--session"),
+                                   QStringLiteral("--dest"), QStringLiteral("org.gnome.Shell"),
+                                   QStringLiteral("--object-path"),
+                                   QStringLiteral("/org/gnome/Shell"), QStringLiteral("--method"),
+                                   QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                                   QStringLiteral("org.gnome.Shell"),
+                                   QStringLiteral("OverviewActive")},
+                                  10000)
+                                    .exitCode == 0;
+                 },
+                 s.env))
+             return failed;
+         s.env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+         s.env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+         return std::nullopt;
      },
-     "Zum Setzen des Hintergrundbilds fehlt das dconf-Modul von GSettings "
-     "(dconf-gsettings-backend)."},
+     Camera::gnome, false, withoutDconf, dconfMissing},
     {"sway",
      [](DesktopSession& s) -> std::optional<QString> {
          if (auto failed = s.startBus())
@@ -191,6 +226,21 @@ QHash<QString, QImage> photograph(DesktopSession& session, Camera camera,
                 QStringLiteral("grim"), {QStringLiteral("-o"), output, QStringLiteral("-")});
             shots.insert(output, QImage::fromData(shot.output, "PNG"));
         }
+    } else {
+        // The shell lets the holder of this name take screenshots.
+        QDBusConnection bus = QDBusConnection::connectToBus(
+            session.env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")),
+            QStringLiteral("camera-") + session.root);
+        bus.registerService(QStringLiteral("org.gnome.Screenshot"));
+        const QString file = session.folder(QStringLiteral("shots")) + QStringLiteral("/shot.png");
+        QFile::remove(file);
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Shell.Screenshot"),
+            QStringLiteral("/org/gnome/Shell/Screenshot"),
+            QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("Screenshot"));
+        call << false << false << file;
+        bus.call(call, QDBus::Block, 30000);
+        shots.insert(outputs.value(0), QImage(file));
     }
     return shots;
 }
