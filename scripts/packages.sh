@@ -9,7 +9,8 @@ halvea_packages=(
     clang libclang-rt-14-dev
     # the desktops the wallpaper tests start and photograph
     xvfb x11-apps x11-utils qt6-wayland dconf-gsettings-backend feh xwallpaper
-    xfdesktop4 xfconf pcmanfm-qt pcmanfm caja sway swaybg grim
+    xfdesktop4 xfconf pcmanfm-qt pcmanfm caja sway swaybg grim gnome-shell
+    plasma-desktop plasma-workspace kactivitymanagerd kwin-x11
 )
 
 # Installs whatever of the list is missing; with sudo when not root. Without either it names the

@@ -186,6 +186,51 @@ const Row rows[] = {
          return std::nullopt;
      },
      Camera::gnome, false, withoutDconf, dconfMissing},
+    {"KDE",
+     [](DesktopSession& s) -> std::optional<QString> {
+         if (auto failed = startX11(s, QStringLiteral("KDE")))
+             return failed;
+         s.env.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
+         // What the bus starts on demand (the activity manager, kded) needs the display.
+         const DesktopSession::Ran updated =
+             s.run(QStringLiteral("dbus-update-activation-environment"),
+                   {QStringLiteral("DISPLAY"), QStringLiteral("XDG_CURRENT_DESKTOP"),
+                    QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("XDG_SESSION_TYPE")});
+         if (updated.exitCode != 0)
+             return QStringLiteral("dbus-update-activation-environment failed: ") +
+                    QString::fromUtf8(updated.output + updated.errors);
+         const QString kwin = QStandardPaths::findExecutable(QStringLiteral("kwin_x11"));
+         if (kwin.isEmpty())
+             return QStringLiteral("kwin_x11 is not installed");
+         s.start(kwin, {});
+         return startAndAwait(
+             s, QStringLiteral("plasmashell"), QStringLiteral("plasmashell"), {},
+             [&s] {
+                 return s
+                     .run(QStringLiteral("gdbus"),
+                          {QStringLiteral("call"), QStringLiteral("--session"),
+                           QStringLiteral("--dest"), QStringLiteral("org.kde.plasmashell"),
+                           QStringLiteral("--object-path"), QStringLiteral("/PlasmaShell"),
+                           QStringLiteral("--method"),
+                           QStringLiteral("org.kde.PlasmaShell.evaluateScript"),
+                           QStringLiteral("print(desktops().length)")},
+                          10000)
+                     .output.contains("'1'");
+             },
+             s.env);
+     },
+     Camera::root, false,
+     [](DesktopSession& s, QProcessEnvironment& environment) {
+         // A session bus that no Plasma shell is on.
+         DesktopSession::Ran bus =
+             s.run(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--fork"),
+                    QStringLiteral("--print-address"),
+                    QStringLiteral("--address=unix:path=") + s.root + QStringLiteral("/bare_bus")});
+         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                            QString::fromUtf8(bus.output).trimmed());
+     },
+     "Zum Setzen des Hintergrundbilds fehlt die Plasma-Shell (org.kde.plasmashell)."},
     {"sway",
      [](DesktopSession& s) -> std::optional<QString> {
          if (auto failed = s.startBus())
