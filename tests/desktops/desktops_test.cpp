@@ -150,7 +150,18 @@ const Row rows[] = {
          return startAndAwait(
              s, QStringLiteral("caja -n --force-desktop"), QStringLiteral("caja"),
              {QStringLiteral("-n"), QStringLiteral("--force-desktop")},
-             [&s] { return desktopWindowShown(s, QStringLiteral("Caja")); }, s.env);
+             // caja writes its background settings while it starts: a picture set before it
+             // has painted its own background may be overwritten.
+             [&s] {
+                 if (!desktopWindowShown(s, QStringLiteral("Caja")))
+                     return false;
+                 const QColor centre =
+                     centreColour(readXwd(s.run(QStringLiteral("xwd"), {QStringLiteral("-root"),
+                                                                        QStringLiteral("-silent")})
+                                              .output));
+                 return centre.isValid() && centre != QColor(Qt::black);
+             },
+             s.env);
      },
      Camera::root, false, withoutDconf, dconfMissing},
     {"GNOME",
