@@ -7,6 +7,10 @@ halvea_packages=(
     dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin gsettings-desktop-schemas
     cinnamon-desktop-data mate-desktop-common qt6-declarative-dev
     clang libclang-rt-14-dev
+    # the desktops the wallpaper tests start and photograph
+    xvfb x11-apps x11-utils qt6-wayland dconf-gsettings-backend feh xwallpaper
+    xfdesktop4 xfconf pcmanfm-qt pcmanfm caja sway swaybg grim gnome-shell
+    plasma-desktop plasma-workspace kactivitymanagerd kwin-x11
 )
 
 # Installs whatever of the list is missing; with sudo when not root. Without either it names the

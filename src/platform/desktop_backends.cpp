@@ -95,7 +95,7 @@ DesktopKind chooseDesktopKind(const DesktopFacts& facts) {
     return DesktopKind::portal;
 }
 
-std::unique_ptr<Desktop> makeDesktop(DesktopKind kind) {
+std::unique_ptr<Desktop> makeDesktop(DesktopKind kind, const QString& sessionType) {
     switch (kind) {
     case DesktopKind::gnome:
         return std::make_unique<GSettingsDesktop>(GSettingsDesktop::gnome);
@@ -122,11 +122,15 @@ std::unique_ptr<Desktop> makeDesktop(DesktopKind kind) {
     case DesktopKind::portal:
         break;
     }
-    return std::make_unique<PortalDesktop>();
+    const auto lacking = sessionType == QStringLiteral("x11") ? PortalDesktop::Lacking::x11Setter
+                                                              : PortalDesktop::Lacking::portal;
+    return std::make_unique<PortalDesktop>(QDBusConnection::sessionBus(), std::chrono::seconds(30),
+                                           lacking);
 }
 
 std::unique_ptr<Desktop> makeSystemDesktop() {
-    return makeDesktop(chooseDesktopKind(DesktopFacts::current()));
+    const DesktopFacts facts = DesktopFacts::current();
+    return makeDesktop(chooseDesktopKind(facts), facts.sessionType);
 }
 
 QList<DesktopScreen> ScreenListDesktop::screens() const {

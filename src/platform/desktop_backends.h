@@ -43,8 +43,8 @@ struct DesktopFacts {
 // where a program that sets the wallpaper for it is found; the desktop portal otherwise.
 DesktopKind chooseDesktopKind(const DesktopFacts& facts);
 
-// The wallpaper layer of one kind.
-std::unique_ptr<Desktop> makeDesktop(DesktopKind kind);
+// The wallpaper layer of one kind; `sessionType` as in DesktopFacts.
+std::unique_ptr<Desktop> makeDesktop(DesktopKind kind, const QString& sessionType = {});
 
 // The screens of the running application, primary first.
 class ScreenListDesktop : public Desktop {
@@ -195,10 +195,15 @@ private:
 // The xdg-desktop-portal Wallpaper interface; the picture goes as an open file descriptor.
 class PortalDesktop : public ScreenListDesktop {
 public:
+    // What the user lacks when no portal sets wallpapers: on plain X11, where the portal is only
+    // the last resort, feh or xwallpaper would do.
+    enum class Lacking { portal, x11Setter };
+
     // The first use may ask the user for permission; the answer is awaited for as long as the
     // portal keeps the request open, which is looked at every `requestCheck`.
     explicit PortalDesktop(QDBusConnection bus = QDBusConnection::sessionBus(),
-                           std::chrono::milliseconds requestCheck = std::chrono::seconds(30));
+                           std::chrono::milliseconds requestCheck = std::chrono::seconds(30),
+                           Lacking lacking = Lacking::portal);
 
     QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) override;
     using Desktop::setWallpaper;
@@ -208,5 +213,6 @@ public:
 private:
     QDBusConnection bus_;
     std::chrono::milliseconds requestCheck_;
+    Lacking lacking_;
     QString lastSet_;
 };

@@ -5,8 +5,9 @@
 
 #include <QFileInfo>
 
+// pcmanfm-qt 1.2 draws nothing at all in its "zoom" mode; "stretch" fills the screen as well.
 const FileManagerDesktop::Program FileManagerDesktop::lxqt = {"pcmanfm-qt",
-                                                              "--wallpaper-mode=zoom"};
+                                                              "--wallpaper-mode=stretch"};
 const FileManagerDesktop::Program FileManagerDesktop::lxde = {"pcmanfm", "--wallpaper-mode=crop"};
 
 QCoro::Task<void> FileManagerDesktop::setWallpaper(QString file, DesktopScreen) {

@@ -74,14 +74,15 @@ std::optional<QString> apply(const GSettingsDesktop::Keys& keys, const QString& 
     if (!schema.p)
         return QStringLiteral("Zum Setzen des Hintergrundbilds fehlt das GSettings-Schema ") +
                QString::fromLatin1(keys.schema) + u'.';
-    // Without its storage module GSettings keeps changes in memory only and the desktop
-    // never sees them.
+    // Without its dconf module GSettings falls back to a key file of its own or to memory, and
+    // the desktop never sees the change; a key file chosen on purpose is left alone.
     GSettingsBackend* backend = g_settings_backend_get_default();
-    const bool inMemory = backend && QByteArray(G_OBJECT_TYPE_NAME(backend)) ==
-                                         QByteArrayLiteral("GMemorySettingsBackend");
+    const QByteArray kind = backend ? QByteArray(G_OBJECT_TYPE_NAME(backend)) : QByteArray();
     if (backend)
         g_object_unref(backend);
-    if (inMemory)
+    const bool keyFileChosen = qgetenv("GSETTINGS_BACKEND") == QByteArrayLiteral("keyfile");
+    if (kind == QByteArrayLiteral("GMemorySettingsBackend") ||
+        (kind == QByteArrayLiteral("GKeyfileSettingsBackend") && !keyFileChosen))
         return QStringLiteral("Zum Setzen des Hintergrundbilds fehlt das dconf-Modul von "
                               "GSettings (dconf-gsettings-backend).");
 

@@ -108,8 +108,9 @@ QString senderPart(const QDBusConnection& bus) {
 
 } // namespace
 
-PortalDesktop::PortalDesktop(QDBusConnection bus, std::chrono::milliseconds requestCheck)
-    : bus_(std::move(bus)), requestCheck_(requestCheck) {}
+PortalDesktop::PortalDesktop(QDBusConnection bus, std::chrono::milliseconds requestCheck,
+                             Lacking lacking)
+    : bus_(std::move(bus)), requestCheck_(requestCheck), lacking_(lacking) {}
 
 QCoro::Task<void> PortalDesktop::setWallpaper(QString file, DesktopScreen) {
     const QString path = QFileInfo(file).absoluteFilePath();
@@ -143,8 +144,11 @@ QCoro::Task<void> PortalDesktop::setWallpaper(QString file, DesktopScreen) {
             error == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod") ||
             error == QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"))
             throw NoteError(
-                QStringLiteral("Zum Setzen des Hintergrundbilds fehlt xdg-desktop-portal "
-                               "mit Hintergrund-Unterstützung."));
+                lacking_ == Lacking::x11Setter
+                    ? QStringLiteral("Zum Setzen des Hintergrundbilds fehlt feh oder "
+                                     "xwallpaper.")
+                    : QStringLiteral("Zum Setzen des Hintergrundbilds fehlt "
+                                     "xdg-desktop-portal mit Hintergrund-Unterstützung."));
         throw SystemError(reply.errorMessage());
     }
     QString request = expected;

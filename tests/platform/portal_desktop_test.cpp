@@ -182,14 +182,26 @@ TEST_F(PortalDesktopTest, ARefusalIsAFailure) {
     }
 }
 
-TEST_F(PortalDesktopTest, WithoutThePortalTheFailureNamesIt) {
-    try {
-        setOn(*desktop, file, screen);
-        FAIL() << "no failure";
-    } catch (const NoteError& error) {
-        EXPECT_EQ(error.message,
-                  QStringLiteral("Zum Setzen des Hintergrundbilds fehlt "
-                                 "xdg-desktop-portal mit Hintergrund-Unterstützung."));
+// On plain X11 the portal is only the last resort: what is missing there is feh or xwallpaper.
+TEST_F(PortalDesktopTest, WithoutThePortalTheFailureNamesWhatToInstall) {
+    const struct {
+        PortalDesktop::Lacking lacking;
+        const char* text;
+    } cases[] = {
+        {PortalDesktop::Lacking::portal,
+         "Zum Setzen des Hintergrundbilds fehlt xdg-desktop-portal mit Hintergrund-Unterstützung."},
+        {PortalDesktop::Lacking::x11Setter,
+         "Zum Setzen des Hintergrundbilds fehlt feh oder xwallpaper."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        desktop = std::make_unique<PortalDesktop>(client, std::chrono::seconds(30), c.lacking);
+        try {
+            setOn(*desktop, file, screen);
+            ADD_FAILURE() << "no failure";
+        } catch (const NoteError& error) {
+            EXPECT_EQ(error.message, QString::fromUtf8(c.text));
+        }
     }
 }
 

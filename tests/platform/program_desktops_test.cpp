@@ -524,7 +524,7 @@ TEST(FileManagerDesktop, LxqtAndLxdeAreToldThePicture) {
     };
     const QList<Case> cases = {
         {FileManagerDesktop::lxqt,
-         {QStringLiteral("--set-wallpaper"), picture, QStringLiteral("--wallpaper-mode=zoom")}},
+         {QStringLiteral("--set-wallpaper"), picture, QStringLiteral("--wallpaper-mode=stretch")}},
         {FileManagerDesktop::lxde,
          {QStringLiteral("--set-wallpaper"), picture, QStringLiteral("--wallpaper-mode=crop")}},
     };
