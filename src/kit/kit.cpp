@@ -4,6 +4,7 @@
 #include "kit/plain_text.h"
 #include "kit/symbols.h"
 
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEnterEvent>
@@ -543,6 +544,12 @@ void fieldBox(QPlainTextEdit* field) {
     field->setFrameShape(QFrame::NoFrame);
     field->viewport()->setAutoFillBackground(false);
     field->setContentsMargins(10, 9, 10, 9);
+}
+
+void fieldBox(QAbstractSpinBox* field) {
+    chrome(field);
+    field->setFrame(false);
+    field->setContentsMargins(6, 4, 6, 4);
 }
 
 // ---- scroll bar, user text ------------------------------------------------------------------
