@@ -543,7 +543,9 @@ void fieldBox(QPlainTextEdit* field) {
     chrome(field);
     field->setFrameShape(QFrame::NoFrame);
     field->viewport()->setAutoFillBackground(false);
-    field->setContentsMargins(10, 9, 10, 9);
+    // A scroll area's frame resets its contents margins when it is polished, so the padding
+    // lies in the document; it is one margin all round.
+    field->document()->setDocumentMargin(9);
 }
 
 void fieldBox(QAbstractSpinBox* field) {
