@@ -4,6 +4,7 @@
 #include "kit/plain_text.h"
 #include "kit/symbols.h"
 
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEnterEvent>
@@ -542,7 +543,15 @@ void fieldBox(QPlainTextEdit* field) {
     chrome(field);
     field->setFrameShape(QFrame::NoFrame);
     field->viewport()->setAutoFillBackground(false);
-    field->setContentsMargins(10, 9, 10, 9);
+    // A scroll area's frame resets its contents margins when it is polished, so the padding
+    // lies in the document; it is one margin all round.
+    field->document()->setDocumentMargin(9);
+}
+
+void fieldBox(QAbstractSpinBox* field) {
+    chrome(field);
+    field->setFrame(false);
+    field->setContentsMargins(6, 4, 6, 4);
 }
 
 // ---- scroll bar, user text ------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QAbstractSpinBox;
 class QGraphicsOpacityEffect;
 class QPainter;
 class QLineEdit;
@@ -184,6 +185,8 @@ public:
 // and border in the primary colour.
 void fieldBox(QLineEdit* field);
 void fieldBox(QPlainTextEdit* field);
+// The same chrome, padded to fit a one-line spin box such as a time field.
+void fieldBox(QAbstractSpinBox* field);
 
 // Gives a menu and every submenu in it the colours of the panel that opens it: menus are
 // windows of their own and inherit no palette. Disabled items show in the secondary colour.

@@ -7,6 +7,7 @@
 #include "support/picture_fixtures.h"
 
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -252,3 +253,25 @@ TEST_F(ThumbTest, StoredTrashedMissingAndAbsentPictures) {
 }
 
 } // namespace
+
+// The chrome's padding holds in a multi-line field once it is shown and after its text is
+// replaced.
+TEST(FieldBoxTest, TextStartsInsideThePadding) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* text = new QPlainTextEdit(&window);
+    fieldBox(text);
+    layout->addWidget(text);
+    window.resize(300, 200);
+    window.show();
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QPoint start = text->viewport()->mapTo(text, text->cursorRect().topLeft());
+        EXPECT_GE(start.x(), 9);
+        EXPECT_GE(start.y(), 9);
+    };
+    check("shown");
+    text->setPlainText(QStringLiteral("Warmes Abendlicht"));
+    text->moveCursor(QTextCursor::Start);
+    check("after new text");
+}

@@ -63,7 +63,7 @@ void GrowingText::resizeEvent(QResizeEvent* event) {
 void GrowingText::fit() {
     const QFontMetrics metrics(font());
     int lines = 0;
-    const int width = std::max(40, viewport()->width() - 2);
+    const int width = std::max(40, viewport()->width() - 2 - 2 * int(document()->documentMargin()));
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         const QRect bounds =
             metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap,

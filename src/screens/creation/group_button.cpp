@@ -48,6 +48,9 @@ GroupButton::GroupButton(Studio& studio, std::function<void()> changed, QWidget*
     fieldRow->setContentsMargins(0, 0, 0, 0);
     name_ = new QLineEdit(fieldPage);
     name_->setPlaceholderText(QStringLiteral("Neue Sammlung"));
+    fieldBox(name_);
+    // A compact field: it shares the header row with the picture's name.
+    name_->setTextMargins(7, 3, 7, 3);
     name_->setFont(kitFont(12, QFont::Normal));
     connect(name_, &QLineEdit::returnPressed, this, &GroupButton::finishGroup);
     connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });

@@ -62,6 +62,7 @@ void SettingsView::buildDaily(QVBoxLayout* column) {
     time_->setKeyboardTracking(false);
     time_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     time_->setAlignment(Qt::AlignCenter);
+    fieldBox(time_);
     time_->setFont(kitFont(textSize, QFont::Normal));
     time_->setFixedWidth(58);
     connect(time_, &QTimeEdit::timeChanged, this, &SettingsView::timeEdited);

@@ -3,6 +3,7 @@
 #include "controller/studio.h"
 #include "kit/ink.h"
 #include "kit/kit.h"
+#include "kit/plain_text.h"
 #include "kit/symbols.h"
 #include "model/daily_clock.h"
 #include "platform/clock.h"
@@ -32,6 +33,7 @@ SettingsView::SettingsView(Studio& studio, ShellActions actions, std::function<v
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    slimScrollBar(scroll);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
