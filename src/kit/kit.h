@@ -137,6 +137,17 @@ private:
     bool composing_ = false;
 };
 
+// The rounded card of notices over a screen: filled in the scheme's ground colour with a faint
+// edge and a soft shadow.
+class NoticeCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit NoticeCard(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The badge on a selected tile: a white check on an accent circle.
 class SelectionMark : public QWidget {
     Q_OBJECT

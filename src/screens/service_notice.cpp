@@ -6,11 +6,9 @@
 #include "kit/symbols.h"
 #include "platform/wording.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,7 +42,7 @@ protected:
 } // namespace
 
 ServiceNotice::ServiceNotice(Studio& studio, ShellActions actions, QWidget* parent)
-    : QWidget(parent), studio_(&studio), actions_(std::move(actions)) {
+    : NoticeCard(parent), studio_(&studio), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("issue"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -117,11 +115,6 @@ ServiceNotice::ServiceNotice(Studio& studio, ShellActions actions, QWidget* pare
     second->addStretch(1);
     column->addWidget(actionsRow_);
 
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 48));
-    shadow->setBlurRadius(20);
-    shadow->setOffset(0, 4);
-    setGraphicsEffect(shadow);
     hide();
 }
 
@@ -171,15 +164,4 @@ void ServiceNotice::present() {
         button->updateGeometry();
     actionsRow_->setVisible(shown.authorize || shown.switchTo || shown.help || shown.settings);
     show();
-}
-
-void ServiceNotice::paintEvent(QPaintEvent*) {
-    const bool dark = Ink::isDark(palette());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13, 13);
-    painter.fillPath(shape, dark ? Ink::dark() : Ink::ivory());
-    painter.setPen(QPen(Ink::faded(Ink::secondary(dark), 0.24), 1));
-    painter.drawPath(shape);
 }
