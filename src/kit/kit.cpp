@@ -361,6 +361,23 @@ void Hint::paintEvent(QPaintEvent* event) {
     fineDocument(*this, fine, inside.width())->drawContents(&painter);
 }
 
+// ---- SymbolButton ----------------------------------------------------------------------
+
+SymbolButton::SymbolButton(const QString& icon, double size, int side, QWidget* parent)
+    : QAbstractButton(parent), icon_(icon), size_(size) {
+    setFixedSize(side, side);
+}
+
+void SymbolButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QColor colour = palette().color(QPalette::WindowText);
+    if (isDown())
+        colour = Ink::faded(colour, 0.65);
+    const QImage drawn = Symbols::image(icon_, size_, colour, Symbols::ratio(painter));
+    const QSizeF side = drawn.deviceIndependentSize();
+    painter.drawImage(QPointF((width() - side.width()) / 2, (height() - side.height()) / 2), drawn);
+}
+
 // ---- NoticeCard ------------------------------------------------------------------------
 
 NoticeCard::NoticeCard(QWidget* parent) : QWidget(parent) {

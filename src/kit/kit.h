@@ -137,6 +137,21 @@ private:
     bool composing_ = false;
 };
 
+// A symbol alone as a plain button, centred in a square of `side` that takes the click as a
+// whole; it dims while pressed.
+class SymbolButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    SymbolButton(const QString& icon, double size, int side, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString icon_;
+    double size_;
+};
+
 // The rounded card of notices over a screen: filled in the scheme's ground colour with a faint
 // edge and a soft shadow.
 class NoticeCard : public QWidget {

@@ -20,36 +20,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
-
-// A symbol alone as a plain button.
-class SymbolButton final : public QAbstractButton {
-public:
-    SymbolButton(const QString& icon, double size, QWidget* parent)
-        : QAbstractButton(parent), icon_(icon), size_(size) {
-        setFocusPolicy(Qt::NoFocus);
-        setFixedSize(20, 20);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QColor colour = palette().color(QPalette::WindowText);
-        if (isDown())
-            colour = Ink::faded(colour, 0.65);
-        const QImage drawn = Symbols::image(icon_, size_, colour, Symbols::ratio(painter));
-        const QSizeF side = drawn.deviceIndependentSize();
-        painter.drawImage(QPointF((width() - side.width()) / 2, (height() - side.height()) / 2),
-                          drawn);
-    }
-
-private:
-    QString icon_;
-    double size_;
-};
 
 // The label of a button: a symbol and a text in a row.
 QWidget* symbolAndText(const QString& icon, double iconSize, QSize iconFrame, const QString& text,
@@ -79,7 +52,8 @@ public:
     explicit NoticeBar(QWidget* parent)
         : NoticeCard(parent), symbol_(new SymbolView(QString(), 13, this)), text_(new QLabel(this)),
           undo_(new TextButton(QStringLiteral("Rückgängig"), kitFont(12, QFont::DemiBold), this)),
-          close_(new SymbolButton(QStringLiteral("xmark"), 12, this)) {
+          close_(new SymbolButton(QStringLiteral("xmark"), 12, 20, this)) {
+        close_->setFocusPolicy(Qt::NoFocus);
         setObjectName(QStringLiteral("notice"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 10, 10, 10);

@@ -1,14 +1,12 @@
 #include "screens/service_notice.h"
 
 #include "controller/studio.h"
-#include "kit/ink.h"
 #include "kit/kit.h"
 #include "kit/symbols.h"
 #include "platform/wording.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -16,28 +14,6 @@ namespace {
 QString say(const QString& text) {
     return Wording::forLinux(text);
 }
-
-// The close button: the symbol in a frame that takes the click as a whole.
-class CloseButton final : public QAbstractButton {
-public:
-    explicit CloseButton(QWidget* parent) : QAbstractButton(parent) {
-        setFixedSize(22, 22);
-        setFocusPolicy(Qt::TabFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QColor colour = palette().color(QPalette::WindowText);
-        if (isDown())
-            colour = Ink::faded(colour, 0.65);
-        const QImage drawn =
-            Symbols::image(QStringLiteral("xmark"), 12, colour, devicePixelRatioF());
-        const QSizeF side = drawn.deviceIndependentSize();
-        painter.drawImage(QPointF((width() - side.width()) / 2, (height() - side.height()) / 2),
-                          drawn);
-    }
-};
 
 } // namespace
 
@@ -61,7 +37,8 @@ ServiceNotice::ServiceNotice(Studio& studio, ShellActions actions, QWidget* pare
     text_->setWordWrap(true);
     text_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     first->addWidget(text_, 1, Qt::AlignTop);
-    auto* close = new CloseButton(this);
+    auto* close = new SymbolButton(QStringLiteral("xmark"), 12, 22, this);
+    close->setFocusPolicy(Qt::TabFocus);
     close->setObjectName(QStringLiteral("issue.close"));
     close->setAccessibleName(say(QStringLiteral("Hinweis schliessen")));
     close->setToolTip(close->accessibleName());
