@@ -3,61 +3,32 @@
 // as many entries as the library. The counter "decodes" is the number of thumbnails the screen
 // asked to decode per opening, "shown" the number of cells it has in view: a cell never shown
 // must never be decoded, so decodes stays at or below shown whatever the library's size.
-#include "controller/studio.h"
 #include "kit/picture_grid.h"
 #include "large_store.h"
 #include "offscreen_main.h"
-#include "photo_like.h"
-#include "screens/panel.h"
-#include "support/fake_platform.h"
+#include "screen_profile.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QImageWriter>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 
-struct Profile {
-    QTemporaryDir temp;
-    Files files{temp.filePath(QStringLiteral("Brisel")), temp.filePath(QStringLiteral("assets")),
-                false, true};
-    FakePlatform fakes;
-    std::unique_ptr<Studio> studio;
-
-    explicit Profile(int pictures) {
-        CollectionState state = largeState(pictures);
-        QList<RemovedPicture> removed;
-        for (const Picture& picture : std::as_const(state.pictures)) {
-            Picture gone = picture;
-            gone.id += QStringLiteral("-weg");
-            removed << RemovedPicture{gone, 0, false};
-        }
-        state.removed = removed;
-        files.write(state);
-
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter(&buffer, "jpeg").write(photoLike(480, 300));
-        const QString folder = files.picturesFolder() + u'/';
-        QDir().mkpath(folder);
-        for (const Picture& picture : std::as_const(state.pictures)) {
-            QFile file(folder + picture.file);
-            if (file.open(QIODevice::WriteOnly))
-                file.write(jpeg);
-        }
-        studio = std::make_unique<Studio>(files, fakes.bundle());
+// The library, and as many entries in the trash.
+CollectionState withTrash(int pictures) {
+    CollectionState state = largeState(pictures);
+    QList<RemovedPicture> removed;
+    for (const Picture& picture : std::as_const(state.pictures)) {
+        Picture gone = picture;
+        gone.id += QStringLiteral("-weg");
+        removed << RemovedPicture{gone, 0, false};
     }
-};
+    state.removed = removed;
+    return state;
+}
 
-Profile& profile(int pictures) {
-    static Profile small(10);
-    static Profile large(10000);
+ScreenProfile& profile(int pictures) {
+    static ScreenProfile small(withTrash(10));
+    static ScreenProfile large(withTrash(10000));
     return pictures == 10 ? small : large;
 }
 
@@ -65,11 +36,7 @@ Profile& profile(int pictures) {
 // the screen's item view are in view.
 int open(Studio& studio) {
     Panel panel(studio);
-    panel.setAttribute(Qt::WA_DontShowOnScreen);
-    panel.show();
-    QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
-    panel.render(&image);
-    benchmark::DoNotOptimize(image.bits());
+    paintOnce(panel);
     int shown = 0;
     if (const auto* view = panel.screen()->findChild<QAbstractItemView*>()) {
         for (int row = 0; row < view->model()->rowCount(); ++row)

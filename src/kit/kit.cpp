@@ -362,6 +362,44 @@ void Hint::paintEvent(QPaintEvent* event) {
     fineDocument(*this, fine, inside.width())->drawContents(&painter);
 }
 
+// ---- SymbolButton ----------------------------------------------------------------------
+
+SymbolButton::SymbolButton(const QString& icon, double size, int side, QWidget* parent)
+    : QAbstractButton(parent), icon_(icon), size_(size) {
+    setFixedSize(side, side);
+}
+
+void SymbolButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QColor colour = palette().color(QPalette::WindowText);
+    if (isDown())
+        colour = Ink::faded(colour, 0.65);
+    const QImage drawn = Symbols::image(icon_, size_, colour, Symbols::ratio(painter));
+    const QSizeF side = drawn.deviceIndependentSize();
+    painter.drawImage(QPointF((width() - side.width()) / 2, (height() - side.height()) / 2), drawn);
+}
+
+// ---- NoticeCard ------------------------------------------------------------------------
+
+NoticeCard::NoticeCard(QWidget* parent) : QWidget(parent) {
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, 48));
+    shadow->setBlurRadius(20);
+    shadow->setOffset(0, 4);
+    setGraphicsEffect(shadow);
+}
+
+void NoticeCard::paintEvent(QPaintEvent*) {
+    const bool dark = Ink::isDark(palette());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13, 13);
+    painter.fillPath(shape, dark ? Ink::dark() : Ink::ivory());
+    painter.setPen(QPen(Ink::faded(Ink::secondary(dark), 0.24), 1));
+    painter.drawPath(shape);
+}
+
 // ---- SelectionMark ----------------------------------------------------------------------
 
 SelectionMark::SelectionMark(QWidget* parent) : QWidget(parent) {

@@ -138,6 +138,32 @@ private:
     bool composing_ = false;
 };
 
+// A symbol alone as a plain button, centred in a square of `side` that takes the click as a
+// whole; it dims while pressed.
+class SymbolButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    SymbolButton(const QString& icon, double size, int side, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString icon_;
+    double size_;
+};
+
+// The rounded card of notices over a screen: filled in the scheme's ground colour with a faint
+// edge and a soft shadow.
+class NoticeCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit NoticeCard(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The badge on a selected tile: a white check on an accent circle.
 class SelectionMark : public QWidget {
     Q_OBJECT

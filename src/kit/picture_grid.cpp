@@ -164,6 +164,25 @@ void ThumbLoader::decoded(const QString& file, const QImage& image) {
     Q_EMIT ready();
 }
 
+void setUpPictureList(QListView& view, PictureModel& model, QStyledItemDelegate* delegate,
+                      ThumbLoader& loader, Studio& studio) {
+    view.setModel(&model);
+    view.setItemDelegate(delegate);
+    view.setUniformItemSizes(true);
+    view.setSelectionMode(QAbstractItemView::NoSelection);
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view.setFocusPolicy(Qt::NoFocus);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view.verticalScrollBar()->setSingleStep(20);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    slimScrollBar(&view);
+    view.setAutoFillBackground(false);
+    view.viewport()->setAutoFillBackground(false);
+    QObject::connect(&loader, &ThumbLoader::ready, view.viewport(), qOverload<>(&QWidget::update));
+    QObject::connect(&studio, &Studio::changed, &loader, &ThumbLoader::retry);
+}
+
 // ---- PictureGrid ----------------------------------------------------------------------------
 
 namespace {
@@ -247,31 +266,17 @@ private:
 PictureGrid::PictureGrid(Studio& studio, GridLook look, QWidget* parent)
     : QListView(parent), model_(new PictureModel(this)),
       loader_(new ThumbLoader(studio, false, this)), look_(look) {
-    setModel(model_);
-    setItemDelegate(new TileDelegate(*this));
+    setUpPictureList(*this, *model_, new TileDelegate(*this), *loader_, studio);
     setViewMode(QListView::ListMode);
     setFlow(QListView::LeftToRight);
     setWrapping(true);
     setResizeMode(QListView::Adjust);
-    setUniformItemSizes(true);
     setMovement(QListView::Static);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    verticalScrollBar()->setSingleStep(20);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    slimScrollBar(this);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
     placeCells();
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (const PictureCell* cell = model_->cell(index); cell && cell->enabled)
             Q_EMIT picked(cell->key);
     });
-    connect(loader_, &ThumbLoader::ready, viewport(), qOverload<>(&QWidget::update));
-    connect(&studio, &Studio::changed, loader_, &ThumbLoader::retry);
 }
 
 QRect PictureGrid::cellRect(const QString& name) const {

@@ -115,6 +115,12 @@ private:
     QThreadPool lane_;
 };
 
+// What the picture grid and the picture rows share: a view over `model` painted by
+// `delegate`, borderless, without selection or focus, scrolling by the pixel in the slim bar,
+// on the popover's own background, repainted as thumbnails arrive.
+void setUpPictureList(QListView& view, PictureModel& model, QStyledItemDelegate* delegate,
+                      ThumbLoader& loader, Studio& studio);
+
 // The look of a picture grid: its columns, a cell's height, the gaps and corners, and whether an
 // unchosen cell shows a ring to tick (the source picker) or nothing (the reference picker).
 struct GridLook {

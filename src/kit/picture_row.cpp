@@ -1,6 +1,5 @@
 #include "kit/picture_row.h"
 
-#include "controller/studio.h"
 #include "kit/ink.h"
 #include "kit/kit.h"
 #include "kit/plain_text.h"
@@ -10,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
 #include <QToolTip>
 
 #include <algorithm>
@@ -153,22 +151,8 @@ private:
 PictureRowList::PictureRowList(Studio& studio, RowLook look, QWidget* parent)
     : QListView(parent), model_(new PictureModel(this)),
       loader_(new ThumbLoader(studio, false, this)), look_(look) {
-    setModel(model_);
-    setItemDelegate(new RowDelegate(*this));
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    verticalScrollBar()->setSingleStep(20);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    slimScrollBar(this);
+    setUpPictureList(*this, *model_, new RowDelegate(*this), *loader_, studio);
     setMouseTracking(true);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-    connect(loader_, &ThumbLoader::ready, viewport(), qOverload<>(&QWidget::update));
-    connect(&studio, &Studio::changed, loader_, &ThumbLoader::retry);
 }
 
 int PictureRowList::rowHeight() const {

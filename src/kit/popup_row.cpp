@@ -2,6 +2,7 @@
 
 #include "kit/kit.h"
 #include "kit/menu_button.h"
+#include "kit/plain_text.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -36,9 +37,7 @@ void PopupRow::setChoices(const QStringList& choices) {
     }
     button_->menu()->clear();
     for (int index = 0; index < choices_.size(); ++index) {
-        // Menus read & as a mnemonic.
-        QString shown = choices_[index];
-        auto* action = button_->menu()->addAction(shown.replace(u'&', QStringLiteral("&&")));
+        auto* action = button_->menu()->addAction(menuEntry(choices_[index]));
         action->setCheckable(true);
         actions_->addAction(action);
         // triggered comes from the user's pick only, never from setCurrent().

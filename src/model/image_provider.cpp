@@ -34,6 +34,18 @@ QString title(ImageProvider provider) {
     return {};
 }
 
+QString title(GoogleImageModel model) {
+    switch (model) {
+    case GoogleImageModel::three:
+        return QStringLiteral("Nano Banana 3");
+    case GoogleImageModel::pro:
+        return QStringLiteral("Nano Banana Pro");
+    case GoogleImageModel::two:
+        return QStringLiteral("Nano Banana 2");
+    }
+    return {};
+}
+
 QUrl keyPage(ImageProvider provider) {
     if (provider == ImageProvider::openAI)
         return QUrl(QStringLiteral("https://platform.openai.com/api-keys"));

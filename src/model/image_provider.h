@@ -39,5 +39,7 @@ bool accepts(ImageProvider provider, const QString& key);
 // gespeicherten <provider>-Schlüssel.".
 void requireAccepted(ImageProvider provider, const QString& key);
 
+// The model's name as the user sees it.
+QString title(GoogleImageModel model);
 QUrl endpoint(GoogleImageModel model);
 QUrl pricing(GoogleImageModel model);

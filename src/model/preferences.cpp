@@ -59,15 +59,7 @@ QString Preferences::engineTitle() const {
     case ImageProvider::google:
         break;
     }
-    switch (googleModel()) {
-    case GoogleImageModel::three:
-        return QStringLiteral("Nano Banana 3");
-    case GoogleImageModel::pro:
-        return QStringLiteral("Nano Banana Pro");
-    case GoogleImageModel::two:
-        return QStringLiteral("Nano Banana 2");
-    }
-    return {};
+    return title(googleModel());
 }
 
 bool Preferences::ready() const {

@@ -18,40 +18,11 @@
 #include "screens/settings/settings_view.h"
 #include "screens/source_picker.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
-
-// A symbol alone as a plain button.
-class SymbolButton final : public QAbstractButton {
-public:
-    SymbolButton(const QString& icon, double size, QWidget* parent)
-        : QAbstractButton(parent), icon_(icon), size_(size) {
-        setFocusPolicy(Qt::NoFocus);
-        setFixedSize(20, 20);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QColor colour = palette().color(QPalette::WindowText);
-        if (isDown())
-            colour = Ink::faded(colour, 0.65);
-        const QImage drawn = Symbols::image(icon_, size_, colour, Symbols::ratio(painter));
-        const QSizeF side = drawn.deviceIndependentSize();
-        painter.drawImage(QPointF((width() - side.width()) / 2, (height() - side.height()) / 2),
-                          drawn);
-    }
-
-private:
-    QString icon_;
-    double size_;
-};
 
 // The label of a button: a symbol and a text in a row.
 QWidget* symbolAndText(const QString& icon, double iconSize, QSize iconFrame, const QString& text,
@@ -76,12 +47,13 @@ QWidget* symbolAndText(const QString& icon, double iconSize, QSize iconFrame, co
 } // namespace
 
 // The small bar of a problem or a notice, with its undo and close buttons.
-class NoticeBar final : public QWidget {
+class NoticeBar final : public NoticeCard {
 public:
     explicit NoticeBar(QWidget* parent)
-        : QWidget(parent), symbol_(new SymbolView(QString(), 13, this)), text_(new QLabel(this)),
+        : NoticeCard(parent), symbol_(new SymbolView(QString(), 13, this)), text_(new QLabel(this)),
           undo_(new TextButton(QStringLiteral("Rückgängig"), kitFont(12, QFont::DemiBold), this)),
-          close_(new SymbolButton(QStringLiteral("xmark"), 12, this)) {
+          close_(new SymbolButton(QStringLiteral("xmark"), 12, 20, this)) {
+        close_->setFocusPolicy(Qt::NoFocus);
         setObjectName(QStringLiteral("notice"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 10, 10, 10);
@@ -99,12 +71,6 @@ public:
         close_->setObjectName(QStringLiteral("notice.close"));
         close_->setAccessibleName(QStringLiteral("Schliessen"));
         row->addWidget(close_, 0, Qt::AlignVCenter);
-
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, 48));
-        shadow->setBlurRadius(20);
-        shadow->setOffset(0, 4);
-        setGraphicsEffect(shadow);
     }
 
     QAbstractButton* undo() const { return undo_; }
@@ -117,18 +83,6 @@ public:
         text_->setText(problem ? studio.errorText() : studio.message);
         undo_->setVisible(!problem && studio.undoID.has_value());
         setVisible(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const bool dark = Ink::isDark(palette());
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13, 13);
-        painter.fillPath(shape, dark ? Ink::dark() : Ink::ivory());
-        painter.setPen(QPen(Ink::faded(Ink::secondary(dark), 0.24), 1));
-        painter.drawPath(shape);
     }
 
 private:

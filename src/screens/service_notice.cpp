@@ -1,16 +1,12 @@
 #include "screens/service_notice.h"
 
 #include "controller/studio.h"
-#include "kit/ink.h"
 #include "kit/kit.h"
 #include "kit/symbols.h"
 #include "platform/wording.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -19,32 +15,10 @@ QString say(const QString& text) {
     return Wording::forLinux(text);
 }
 
-// The close button: the symbol in a frame that takes the click as a whole.
-class CloseButton final : public QAbstractButton {
-public:
-    explicit CloseButton(QWidget* parent) : QAbstractButton(parent) {
-        setFixedSize(22, 22);
-        setFocusPolicy(Qt::TabFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QColor colour = palette().color(QPalette::WindowText);
-        if (isDown())
-            colour = Ink::faded(colour, 0.65);
-        const QImage drawn =
-            Symbols::image(QStringLiteral("xmark"), 12, colour, devicePixelRatioF());
-        const QSizeF side = drawn.deviceIndependentSize();
-        painter.drawImage(QPointF((width() - side.width()) / 2, (height() - side.height()) / 2),
-                          drawn);
-    }
-};
-
 } // namespace
 
 ServiceNotice::ServiceNotice(Studio& studio, ShellActions actions, QWidget* parent)
-    : QWidget(parent), studio_(&studio), actions_(std::move(actions)) {
+    : NoticeCard(parent), studio_(&studio), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("issue"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -63,7 +37,8 @@ ServiceNotice::ServiceNotice(Studio& studio, ShellActions actions, QWidget* pare
     text_->setWordWrap(true);
     text_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     first->addWidget(text_, 1, Qt::AlignTop);
-    auto* close = new CloseButton(this);
+    auto* close = new SymbolButton(QStringLiteral("xmark"), 12, 22, this);
+    close->setFocusPolicy(Qt::TabFocus);
     close->setObjectName(QStringLiteral("issue.close"));
     close->setAccessibleName(say(QStringLiteral("Hinweis schliessen")));
     close->setToolTip(close->accessibleName());
@@ -117,11 +92,6 @@ ServiceNotice::ServiceNotice(Studio& studio, ShellActions actions, QWidget* pare
     second->addStretch(1);
     column->addWidget(actionsRow_);
 
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 48));
-    shadow->setBlurRadius(20);
-    shadow->setOffset(0, 4);
-    setGraphicsEffect(shadow);
     hide();
 }
 
@@ -171,15 +141,4 @@ void ServiceNotice::present() {
         button->updateGeometry();
     actionsRow_->setVisible(shown.authorize || shown.switchTo || shown.help || shown.settings);
     show();
-}
-
-void ServiceNotice::paintEvent(QPaintEvent*) {
-    const bool dark = Ink::isDark(palette());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13, 13);
-    painter.fillPath(shape, dark ? Ink::dark() : Ink::ivory());
-    painter.setPen(QPen(Ink::faded(Ink::secondary(dark), 0.24), 1));
-    painter.drawPath(shape);
 }

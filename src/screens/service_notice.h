@@ -1,22 +1,21 @@
 #pragma once
 
+#include "kit/kit.h"
 #include "model/service_issue.h"
 #include "screens/shell_actions.h"
 
 #include <QPointer>
-#include <QWidget>
 #include <optional>
 
 class QLabel;
 class Studio;
 class SymbolView;
-class TextButton;
 
 // The card that explains a classified failure of an image service, over the top of the
 // current screen, with the actions that can clear it: grant the keyring access to a locked
 // key, switch the draft to the other remote service, open the service's help page, open the
 // settings. It changes nothing itself.
-class ServiceNotice : public QWidget {
+class ServiceNotice : public NoticeCard {
     Q_OBJECT
 public:
     ServiceNotice(Studio& studio, ShellActions actions, QWidget* parent = nullptr);
@@ -33,9 +32,6 @@ public:
 
     // Shows the controller's issue and problem.
     void present();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QPointer<Studio> studio_;

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 using namespace CreationFixture;
 
@@ -575,18 +576,26 @@ TEST_F(ConfirmTest, ANewCollectionIsAppliedOnlyWhenTyped) {
 }
 
 TEST_F(ConfirmTest, AStoredTitleIsShownAsText) {
-    CollectionState stored = library(2);
-    stored.pictures[0].title = QStringLiteral("<b>Fett</b> & Co");
-    Studio& s = open(stored);
-    openDraft(s, s.state.pictures.first());
-    QLabel* shown = nullptr;
-    for (QLabel* label : screen()->findChildren<QLabel*>())
-        if (label->text().contains(QStringLiteral("Fett")))
-            shown = label;
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->textFormat(), Qt::PlainText);
-    EXPECT_EQ(shown->text(), QStringLiteral("<b>Fett</b> & Co"));
-    EXPECT_EQ(shown->toolTip(), QStringLiteral("&lt;b&gt;Fett&lt;/b&gt; &amp; Co"));
+    for (const QString& title :
+         {QStringLiteral("<b>Fett</b> & Co"), QStringLiteral("Tom & Jerry")}) {
+        SCOPED_TRACE(title.toStdString());
+        CollectionState stored = library(2);
+        stored.pictures[0].title = title;
+        Studio& s = open(stored);
+        openDraft(s, s.state.pictures.first());
+        QLabel* shown = nullptr;
+        for (QLabel* label : screen()->findChildren<QLabel*>())
+            if (label->text() == title)
+                shown = label;
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+        // The tooltip as it reads: rich text only when Qt takes it for markup.
+        const QString tip = shown->toolTip();
+        QTextDocument read;
+        read.setHtml(tip);
+        EXPECT_EQ(Qt::mightBeRichText(tip) ? read.toPlainText() : tip, title);
+        close();
+    }
 }
 
 TEST_F(ConfirmTest, TheMixEditorCountsReshufflesAndAsksForGoogle) {

@@ -5,6 +5,7 @@
 #include "kit/kit.h"
 #include "kit/link_button.h"
 #include "kit/picture_grid.h"
+#include "kit/plain_text.h"
 #include "kit/segmented.h"
 #include "kit/spinner.h"
 #include "kit/switch.h"
@@ -664,7 +665,7 @@ void Confirm::refresh() {
             const Picture* saved = input.guide ? input.guide->picture() : nullptr;
             const QString title = saved ? saved->title : planName;
             p.title->setText(title);
-            p.title->setToolTip(title.toHtmlEscaped());
+            p.title->setToolTip(plainTip(title));
         }
         p.mode->setCurrent(int(input.mode));
 

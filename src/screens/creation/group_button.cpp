@@ -2,6 +2,7 @@
 
 #include "controller/studio.h"
 #include "kit/kit.h"
+#include "kit/plain_text.h"
 #include "kit/symbols.h"
 #include "screens/creation/confirm.h"
 
@@ -88,10 +89,7 @@ std::unique_ptr<QMenu> GroupButton::menu() {
     QPointer<Studio> held = studio_;
     const QColor ink = palette().color(QPalette::WindowText);
     for (const QString& name : Confirm::collectionNames(*studio_)) {
-        // User text: an ampersand in a name is not a shortcut.
-        QString shown = name;
-        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* item = made->addAction(shown);
+        QAction* item = made->addAction(menuEntry(name));
         if (name == current)
             item->setIcon(Symbols::icon(QStringLiteral("checkmark"), ink));
         connect(item, &QAction::triggered, made.get(), [held, name] {

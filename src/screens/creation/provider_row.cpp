@@ -12,22 +12,6 @@
 #include <QLabel>
 #include <QMenu>
 
-namespace {
-
-QString googleName(GoogleImageModel model) {
-    switch (model) {
-    case GoogleImageModel::three:
-        return QStringLiteral("Nano Banana 3");
-    case GoogleImageModel::pro:
-        return QStringLiteral("Nano Banana Pro");
-    case GoogleImageModel::two:
-        return QStringLiteral("Nano Banana 2");
-    }
-    return {};
-}
-
-} // namespace
-
 ProviderRow::ProviderRow(Studio& studio, QWidget* parent) : QWidget(parent), studio_(&studio) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -95,15 +79,15 @@ void ProviderRow::fill(QMenu* made) {
     QPointer<Studio> held = studio_;
     for (const ImageProvider p :
          {ImageProvider::openAI, ImageProvider::google, ImageProvider::local}) {
-        QString title = p == ImageProvider::google ? googleName(stored.googleModel())
-                                                   : Wording::forLinux(name(p));
+        const QString label =
+            p == ImageProvider::google ? title(stored.googleModel()) : Wording::forLinux(name(p));
         QString price = QStringLiteral("Einrichten");
         if (Confirm::keyPresent(draft, p)) {
             Preferences priced = draft;
             priced.selectedProvider = p;
             price = Pricing::label(Pricing::cost(priced, s.aspect(), false, references));
         }
-        QAction* item = made->addAction(title + QStringLiteral(" · ") + price);
+        QAction* item = made->addAction(label + QStringLiteral(" · ") + price);
         item->setIconVisibleInMenu(true);
         if (p == draft.provider())
             item->setIcon(Symbols::icon(QStringLiteral("checkmark"), ink));

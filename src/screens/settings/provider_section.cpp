@@ -151,11 +151,10 @@ void SettingsView::buildProvider(QVBoxLayout* column) {
                            providerSection_);
     section->addWidget(openAIHint_);
 
-    googleModel_ =
-        new PopupRow(say(QStringLiteral("Modell")),
-                     {say(QStringLiteral("Nano Banana 3")), say(QStringLiteral("Nano Banana Pro")),
-                      say(QStringLiteral("Nano Banana 2"))},
-                     providerSection_);
+    googleModel_ = new PopupRow(
+        say(QStringLiteral("Modell")),
+        {say(title(googleModels[0])), say(title(googleModels[1])), say(title(googleModels[2]))},
+        providerSection_);
     googleModel_->setObjectName(QStringLiteral("settings.googleModel"));
     connect(googleModel_, &PopupRow::chosen, this, [this](int index) {
         if (!studio_ || index < 0 || index > 2)
