@@ -14,9 +14,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPromise>
 #include <QTimeEdit>
 
-#include <QCoroSignal>
+#include <QCoroFuture>
 
 namespace {
 
@@ -637,12 +638,31 @@ TEST_F(SettingsTest, TheKeyAreaStoresRefusesReplacesAndRemoves) {
 // Keyring calls may take their time: the screen that started one may be gone when it ends.
 class GatedKeys : public FakeCredentials {
 public:
-    QTimer gate;
-    GatedKeys() { gate.setSingleShot(true); }
     QCoro::Task<void> set(QString key, ImageProvider provider) override {
-        co_await qCoro(&gate, &QTimer::timeout);
+        if (passes_ > 0) {
+            --passes_;
+        } else {
+            // A promise, not a timer's signal: QCoro's await of a private signal trips UBSan.
+            auto opened = std::make_shared<QPromise<void>>();
+            opened->start();
+            waiting_.append(opened);
+            QFuture<void> gate = opened->future();
+            co_await gate;
+        }
         co_await FakeCredentials::set(std::move(key), provider);
     }
+    // Lets one call through: the one waiting, else the next.
+    void open() {
+        if (waiting_.isEmpty()) {
+            ++passes_;
+            return;
+        }
+        waiting_.takeFirst()->finish();
+    }
+
+private:
+    QList<std::shared_ptr<QPromise<void>>> waiting_;
+    int passes_ = 0;
 };
 
 TEST_F(SettingsTest, ASaveThatEndsAfterTheScreenWentLeavesTheNewScreenAlone) {
@@ -660,7 +680,7 @@ TEST_F(SettingsTest, ASaveThatEndsAfterTheScreenWentLeavesTheNewScreenAlone) {
     s.show(Route::Case::home);
     flush();
     ASSERT_FALSE(view());
-    gated->gate.start(0);
+    gated->open();
     EXPECT_TRUE(pumpUntil([&] { return s.state.preferences.hasKey; }));
     EXPECT_EQ(gated->keys[ImageProvider::openAI], openAIKey);
     EXPECT_EQ(s.route().kind, Route::Case::home) << "no jump to the draft from elsewhere";
@@ -680,7 +700,7 @@ TEST_F(SettingsTest, ASaveThatEndsAfterTheScreenWentLeavesTheNewScreenAlone) {
     // The draft waits below on the stack.
     s.show(Route::Case::collections);
     ASSERT_TRUE(s.planned.has_value());
-    gated->gate.start(0);
+    gated->open();
     EXPECT_TRUE(pumpUntil([&] { return s.state.preferences.hasKey; }));
     EXPECT_EQ(s.route().kind, Route::Case::collections);
 }
