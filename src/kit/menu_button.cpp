@@ -27,7 +27,7 @@ MenuButton::MenuButton(const QString& text, double pixelSize, QWidget* parent)
 void MenuButton::open() {
     if (menu_->isEmpty())
         return;
-    menu_->setPalette(palette());
+    dressMenu(menu_, palette());
     menu_->popup(mapToGlobal(QPoint(0, height() + 2)));
 }
 

@@ -1,4 +1,5 @@
 #include "creation/creation_fixture.h"
+#include "kit/ink.h"
 #include "kit/kit.h"
 #include "kit/picture_grid.h"
 #include "kit/segmented.h"
@@ -536,6 +537,24 @@ TEST_F(ConfirmTest, TheCollectionMenuListsNamesInCodePointOrder) {
     EXPECT_TRUE(s.artInput.manualGroup);
     EXPECT_EQ(button(QStringLiteral("art.category"))->findChild<QLabel*>()->text(),
               QStringLiteral("Rock & Roll"));
+}
+
+TEST_F(ConfirmTest, TheMenusWearThePanelsColours) {
+    Studio& s = open(library(3));
+    openDraft(s, s.state.pictures.first());
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        s.state.preferences.darkAppearance = dark;
+        Q_EMIT s.changed();
+        const QColor surface = dark ? Ink::dark() : Ink::ivory();
+        const std::unique_ptr<QMenu> menus[] = {groupChoice()->menu(), providerRow()->menu()};
+        for (const std::unique_ptr<QMenu>& menu : menus) {
+            const QColor drawn = ground(*menu);
+            EXPECT_NEAR(drawn.red(), surface.red(), 12);
+            EXPECT_NEAR(drawn.green(), surface.green(), 12);
+            EXPECT_NEAR(drawn.blue(), surface.blue(), 12);
+        }
+    }
 }
 
 TEST_F(ConfirmTest, ANewCollectionIsAppliedOnlyWhenTyped) {

@@ -82,7 +82,7 @@ void GroupButton::refresh() {
 
 std::unique_ptr<QMenu> GroupButton::menu() {
     auto made = std::make_unique<QMenu>();
-    made->setPalette(palette());
+    dressMenu(made.get(), palette());
     if (!studio_)
         return made;
     const QString current = studio_->artInput.group;

@@ -68,7 +68,7 @@ std::unique_ptr<QMenu> ProviderRow::menu() {
 
 void ProviderRow::fill(QMenu* made) {
     made->clear();
-    made->setPalette(palette());
+    dressMenu(made, palette());
     if (!studio_)
         return;
     const Studio& s = *studio_;
