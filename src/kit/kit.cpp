@@ -617,14 +617,15 @@ private:
         if (handle == handle_)
             return;
         handle_ = handle;
-        setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 9px;"
+        setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: %2px;"
                                      " margin: 0; }"
                                      "QScrollBar::handle:vertical { background: %1;"
                                      " border-radius: 3px; min-height: 24px; margin-left: 3px; }"
                                      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
                                      "QScrollBar::add-page, QScrollBar::sub-page"
                                      " { background: transparent; }")
-                          .arg(handle.name(QColor::HexArgb)));
+                          .arg(handle.name(QColor::HexArgb))
+                          .arg(slimScrollBarWidth));
     }
 
     QColor handle_;

@@ -13,3 +13,5 @@ QString menuEntry(const QString& text);
 // A slim vertical scroll bar in the panel's colours for a scrolling area: a rounded handle in
 // the secondary colour, shown as needed.
 void slimScrollBar(QAbstractScrollArea* area);
+// Its width, which a screen that sets the bar into its padding makes room for.
+inline constexpr int slimScrollBarWidth = 9;

@@ -35,7 +35,7 @@ constexpr int mostRows = 4;
 constexpr double cardRadius = 9;
 // The scroll bar of the item view stands in the screen's right padding, so that the cards keep
 // their width beside it.
-constexpr int scrollGutter = 9;
+constexpr int scrollGutter = slimScrollBarWidth;
 
 QString cardLabel(const BoardCard& card) {
     return card.name ? *card.name : QStringLiteral("Alle Sammlungen");
