@@ -129,6 +129,9 @@ QString Files::storeFile() const {
 QString Files::backupFile() const {
     return m_root + QLatin1Char('/') + backupName;
 }
+QString Files::desktopNoteFile() const {
+    return m_root + QStringLiteral("/Hintergrund.json");
+}
 QString Files::picturesFolder() const {
     return m_root + QLatin1Char('/') + picturesName;
 }

@@ -30,6 +30,8 @@ public:
     QString storeFile() const;
     QString backupFile() const;
     QString picturesFolder() const;
+    // What Halvea set on a desktop that can't tell its wallpaper.
+    QString desktopNoteFile() const;
 
     // Creates the pictures folder and every missing folder above it.
     void prepare() const;
