@@ -128,7 +128,8 @@ private:
 QStringList kdeGlobalsFiles() {
     const QString name = QStringLiteral("kdeglobals");
     QStringList files;
-    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+    for (const QString& folder :
+         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
         files << QDir(folder).filePath(name);
     return files;
 }

@@ -427,12 +427,12 @@ TEST_F(DailyTest, SettingsChangedWhileTheSourceIsReadSendNothingThatNoLongerHold
         SCOPED_TRACE(row.name);
         FakeHttpServer service;
         service.play(Reply::with(200, imageReply(ImageProvider::openAI)));
-        auto studio = profile(temp.filePath(QString::number(index++)), service,
-                              [&row](CollectionState& s) {
-                                  aiMode(s, ImageProvider::openAI);
-                                  if (row.setup)
-                                      row.setup(s);
-                              });
+        auto studio =
+            profile(temp.filePath(QString::number(index++)), service, [&row](CollectionState& s) {
+                aiMode(s, ImageProvider::openAI);
+                if (row.setup)
+                    row.setup(s);
+            });
         clock->set(at(0, 7, 0));
         // Every thread of the pool taken: the source picture is still being read while the
         // settings change, however fast the read would be.

@@ -61,8 +61,8 @@ TEST(ReducedMotionTest, KdeReducesForAnAnimationSpeedOfZero) {
         {"slower", "[KDE]\nAnimationDurationFactor=0.5\n", std::nullopt, false},
         {"zero, locked by the administrator", "[KDE]\nAnimationDurationFactor[$i]=0\n",
          std::nullopt, true},
-        {"zero in another group", "[General]\nAnimationDurationFactor=0\n[KDE]\nSingleClick=false\n",
-         std::nullopt, false},
+        {"zero in another group",
+         "[General]\nAnimationDurationFactor=0\n[KDE]\nSingleClick=false\n", std::nullopt, false},
         {"the system's default", "[KDE]\nSingleClick=false\n", "[KDE]\nAnimationDurationFactor=0\n",
          true},
         {"the user's over the system's", "[KDE]\nAnimationDurationFactor=1\n",
@@ -96,10 +96,8 @@ TEST(ReducedMotionTest, KdeFollowsTheSettingWhileRunning) {
         bool reduced;
     } steps[] = {
         {"the file made", [&] { replaceFile(file, "[KDE]\nAnimationDurationFactor=0\n"); }, true},
-        {"written in place", [&] { writeFile(file, "[KDE]\nAnimationDurationFactor=1\n"); },
-         false},
-        {"replaced again", [&] { replaceFile(file, "[KDE]\nAnimationDurationFactor=0\n"); },
-         true},
+        {"written in place", [&] { writeFile(file, "[KDE]\nAnimationDurationFactor=1\n"); }, false},
+        {"replaced again", [&] { replaceFile(file, "[KDE]\nAnimationDurationFactor=0\n"); }, true},
         {"removed", [&] { QFile::remove(file); }, false},
     };
     QList<bool> expected;
