@@ -21,10 +21,10 @@ class GSettingsMotion final : public ReducedMotion {
 public:
     explicit GSettingsMotion(GSettingsSchema* schema)
         : settings_(g_settings_new_full(schema, nullptr, nullptr)) {
-        reduced_ = read();
-        // GSettings reports a key's changes only to a reader that has read it.
+        // GSettings reports a key's changes only once it was read with a handler connected.
         handler_ = g_signal_connect(settings_, "changed::enable-animations",
                                     G_CALLBACK(&GSettingsMotion::keyChanged), this);
+        reduced_ = read();
     }
     ~GSettingsMotion() override {
         g_signal_handler_disconnect(settings_, handler_);
