@@ -2,6 +2,7 @@
 #include "model/files.h"
 #include "platform/network_path.h"
 #include "platform/platform.h"
+#include "platform/reduced_motion.h"
 #include "platform/single_instance.h"
 #include "platform/system_events.h"
 #include "screens/shell_actions.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     parts.actions = studioActions();
     parts.events = std::make_shared<SessionEvents>();
     parts.network = std::make_shared<SystemNetworkPath>();
+    parts.motion = ReducedMotion::system();
     parts.scheduler = std::make_shared<QtScheduler>();
     parts.statusItem = [](QMenu* menu) -> std::unique_ptr<StatusItem> {
         if (QSystemTrayIcon::isSystemTrayAvailable())

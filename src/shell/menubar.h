@@ -22,6 +22,7 @@ class QKeyEvent;
 class QMenu;
 class QMouseEvent;
 class QWindow;
+class ReducedMotion;
 class Scheduler;
 class Studio;
 class SystemEvents;
@@ -40,6 +41,7 @@ public:
         ShellActions actions;
         std::shared_ptr<SystemEvents> events;
         std::shared_ptr<NetworkPath> network;
+        std::shared_ptr<ReducedMotion> motion;
         std::shared_ptr<Scheduler> scheduler;
         // The desktop's tray, or the window that stands in for it.
         std::function<std::unique_ptr<StatusItem>(QMenu* statusMenu)> statusItem;

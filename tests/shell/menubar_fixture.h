@@ -4,6 +4,7 @@
 #include "shell/menubar.h"
 #include "shell/popover.h"
 #include "shell/status_item.h"
+#include "support/fake_reduced_motion.h"
 #include "support/fake_scheduler.h"
 #include "support/fake_system_events.h"
 
@@ -74,6 +75,7 @@ protected:
     std::shared_ptr<FakeSystemEvents> events = std::make_shared<FakeSystemEvents>();
     std::shared_ptr<FakeNetworkPath> network = std::make_shared<FakeNetworkPath>();
     std::shared_ptr<FakeScheduler> scheduler = std::make_shared<FakeScheduler>();
+    std::shared_ptr<FakeReducedMotion> motion = std::make_shared<FakeReducedMotion>();
     RecordedActions recorded;
     int quits = 0;
     bool tray = false;
@@ -98,6 +100,7 @@ protected:
         parts.actions = recorded.actions();
         parts.events = events;
         parts.network = network;
+        parts.motion = motion;
         parts.scheduler = scheduler;
         parts.statusItem = [this](QMenu* menu) -> std::unique_ptr<StatusItem> {
             if (tray)

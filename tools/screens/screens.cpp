@@ -29,6 +29,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
 #include <QLineEdit>
@@ -60,10 +61,13 @@ std::unique_ptr<Studio> fixture(const QString& folder, bool unreadable = false) 
     return std::make_unique<Studio>(std::move(files), std::move(platform));
 }
 
-// Draws the widget at twice the pixel density, on the palette of the appearance.
+// Draws the widget at twice the pixel density, on the palette of the appearance. A menu keeps
+// the colours its screen dressed it in: those are what the application shows.
 bool draw(QWidget& widget, QSize size, bool dark, const QString& file) {
-    widget.setPalette(Ink::palette(dark));
-    widget.setAutoFillBackground(true);
+    if (!qobject_cast<QMenu*>(&widget)) {
+        widget.setPalette(Ink::palette(dark));
+        widget.setAutoFillBackground(true);
+    }
     widget.resize(size);
     // Shown offscreen, so that every layout has placed its widgets.
     widget.show();
@@ -223,8 +227,13 @@ int main(int argc, char** argv) {
         QList<RemovedPicture> removed;
         for (qsizetype i = 0; i < std::min<qsizetype>(4, library.size()); ++i) {
             Picture gone = library[i];
-            if (i == 0)
+            if (i == 0) {
                 gone.type = Picture::Origin::original;
+                // The user's own pictures live in the profile's folder, not among the examples.
+                const QString own = studio->files.url(gone);
+                QDir().mkpath(QFileInfo(own).path());
+                QFile::copy(studio->files.url(library[i]), own);
+            }
             gone.title = i == 1 ? QStringLiteral("Rock & <b>Roll</b>") : gone.title;
             removed << RemovedPicture{gone, i, false};
             made.pictures.removeAll(library[i]);
