@@ -7,6 +7,8 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QDateTimeEdit>
 #include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
@@ -586,10 +588,115 @@ void fieldBox(QPlainTextEdit* field) {
     field->document()->setDocumentMargin(9);
 }
 
+namespace {
+
+// A spin field's manners: the wheel moves its value only while it has keyboard focus, and
+// otherwise scrolls what lies under it; the click that enters it selects the section clicked,
+// so that typing replaces it instead of being refused behind a full section.
+class SpinManners final : public QObject {
+public:
+    explicit SpinManners(QAbstractSpinBox* field) : QObject(field), field_(field) {
+        field->setFocusPolicy(Qt::StrongFocus);
+        field->installEventFilter(this);
+        field->findChild<QLineEdit*>()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Wheel:
+            if (watched == field_ && !field_->hasFocus()) {
+                // Ignored, the wheel goes on to the parent: the column scrolls.
+                event->ignore();
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonPress:
+            entering_ = !field_->hasFocus();
+            break;
+        case QEvent::MouseButtonRelease:
+            if (entering_ && watched != field_) {
+                entering_ = false;
+                if (auto* dates = qobject_cast<QDateTimeEdit*>(field_))
+                    dates->setSelectedSection(dates->currentSection());
+                else
+                    field_->selectAll();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QAbstractSpinBox* field_;
+    bool entering_ = false;
+};
+
+} // namespace
+
+namespace {
+
+// Whether the last input came from the keyboard, watched over the whole application.
+class InputWatch final : public QObject {
+public:
+    static InputWatch& instance() {
+        static QPointer<InputWatch> made;
+        if (!made)
+            made = new InputWatch;
+        return *made;
+    }
+    bool keyboard() const { return keyboard_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            shift(true);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            shift(false);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    InputWatch() : QObject(QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    void shift(bool keyboard) {
+        if (keyboard_ == keyboard)
+            return;
+        keyboard_ = keyboard;
+        // The focused control draws or drops its ring.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->update();
+    }
+
+    bool keyboard_ = true;
+};
+
+} // namespace
+
+void watchInput() {
+    InputWatch::instance();
+}
+
+bool showsFocus(const QWidget* widget) {
+    return widget->hasFocus() && InputWatch::instance().keyboard();
+}
+
 void fieldBox(QAbstractSpinBox* field) {
     chrome(field);
     field->setFrame(false);
     field->setContentsMargins(6, 4, 6, 4);
+    new SpinManners(field);
 }
 
 // ---- scroll bar, user text ------------------------------------------------------------------

@@ -264,9 +264,15 @@ TEST_F(ConfirmTest, TwoExtraReferencesShowInTheBadgeAndTheHint) {
     ASSERT_TRUE(badge);
     EXPECT_TRUE(badge->isVisible());
     EXPECT_EQ(badge->text(), QString()) << "no extra reference yet";
+    // Padding and all in the frame's bottom-right corner, where nothing of it is cut away.
+    const auto inCorner = [badge] {
+        EXPECT_EQ(badge->geometry().bottomRight(), badge->parentWidget()->rect().bottomRight());
+    };
+    inCorner();
     s.artInput.examples = {s.state.pictures[1], s.state.pictures[2]};
     Q_EMIT s.changed();
     EXPECT_EQ(badge->text(), QStringLiteral("3"));
+    inCorner();
     EXPECT_EQ(hint(), QStringLiteral("Google erhält beim Erstellen 3 Bilder und deinen Text. Der "
                                      "Preis ist geschätzt."));
     click(badge);
@@ -563,12 +569,16 @@ TEST_F(ConfirmTest, ANewCollectionIsAppliedOnlyWhenTyped) {
         QString typed;
         bool byReturn;
         QString group;
+        bool pasted = false;
     } rows[] = {
         {"nothing typed", QString(), false, QStringLiteral("Berge")},
         {"only spaces", QStringLiteral("   "), true, QStringLiteral("Berge")},
         {"a name with spaces, by Return", QStringLiteral("  Ferien "), true,
          QStringLiteral("Ferien")},
         {"a name, by the button", QStringLiteral("Ferien"), false, QStringLiteral("Ferien")},
+        {"a pasted line break", QStringLiteral("Berg\r\nsee"), false, QStringLiteral("Berg see"),
+         true},
+        {"a pasted tab", QStringLiteral("Berg\tsee"), true, QStringLiteral("Berg see"), true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -582,7 +592,10 @@ TEST_F(ConfirmTest, ANewCollectionIsAppliedOnlyWhenTyped) {
         auto* name = groupChoice()->findChild<QLineEdit*>();
         ASSERT_TRUE(name && name->isVisible());
         EXPECT_EQ(name->placeholderText(), QStringLiteral("Neue Sammlung"));
-        QTest::keyClicks(name, row.typed);
+        if (row.pasted)
+            name->insert(row.typed);
+        else
+            QTest::keyClicks(name, row.typed);
         if (row.byReturn)
             QTest::keyClick(name, Qt::Key_Return);
         else
