@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -611,8 +612,13 @@ protected:
                 return true;
             }
             break;
-        case QEvent::MouseButtonPress:
-            entering_ = !field_->hasFocus();
+        case QEvent::KeyPress:
+            if (auto* dates = qobject_cast<QDateTimeEdit*>(field_))
+                advanceFullSection(*dates, *static_cast<QKeyEvent*>(event));
+            break;
+        case QEvent::FocusIn:
+            // Focus comes before the press is delivered: its reason tells a click.
+            entering_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
             break;
         case QEvent::MouseButtonRelease:
             if (entering_ && watched != field_) {
@@ -630,6 +636,26 @@ protected:
     }
 
 private:
+    // A digit typed behind a full section goes on into the next one, as on a clock's keypad:
+    // "0627" sets 06:27. Left alone, the field refuses it.
+    void advanceFullSection(QDateTimeEdit& dates, const QKeyEvent& key) {
+        const auto* edit = dates.findChild<QLineEdit*>();
+        const QString typed = key.text();
+        if (!edit || typed.size() != 1 || !typed.front().isDigit() || edit->hasSelectedText())
+            return;
+        const QString text = edit->text();
+        const int at = edit->cursorPosition();
+        int digits = 0;
+        while (digits < at && text[at - 1 - digits].isDigit())
+            ++digits;
+        const int next = dates.currentSectionIndex() + 1;
+        if (digits >= 2 && at < text.size() && !text[at].isDigit() &&
+            next < dates.sectionCount()) {
+            dates.setCurrentSectionIndex(next);
+            dates.setSelectedSection(dates.currentSection());
+        }
+    }
+
     QAbstractSpinBox* field_;
     bool entering_ = false;
 };
