@@ -592,14 +592,18 @@ void fieldBox(QPlainTextEdit* field) {
 namespace {
 
 // A spin field's manners: the wheel moves its value only while it has keyboard focus, and
-// otherwise scrolls what lies under it; the click that enters it selects the section clicked,
-// so that typing replaces it instead of being refused behind a full section.
+// otherwise scrolls what lies under it. In a time or date field a click selects the section
+// under the pointer, and a digit typed into a full section replaces it or, behind its end, goes
+// on into the next one, as on a clock's keypad: "0627" sets 06:27. Left alone, the field
+// refuses digits at a cursor in a full section.
 class SpinManners final : public QObject {
 public:
-    explicit SpinManners(QAbstractSpinBox* field) : QObject(field), field_(field) {
+    explicit SpinManners(QAbstractSpinBox* field)
+        : QObject(field), field_(field), dates_(qobject_cast<QDateTimeEdit*>(field)),
+          edit_(field->findChild<QLineEdit*>()) {
         field->setFocusPolicy(Qt::StrongFocus);
         field->installEventFilter(this);
-        field->findChild<QLineEdit*>()->installEventFilter(this);
+        edit_->installEventFilter(this);
     }
 
 protected:
@@ -613,21 +617,13 @@ protected:
             }
             break;
         case QEvent::KeyPress:
-            if (auto* dates = qobject_cast<QDateTimeEdit*>(field_))
-                advanceFullSection(*dates, *static_cast<QKeyEvent*>(event));
-            break;
-        case QEvent::FocusIn:
-            // Focus comes before the press is delivered: its reason tells a click.
-            entering_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+            if (dates_)
+                typeIntoSection(*dates_, *edit_, *static_cast<QKeyEvent*>(event));
             break;
         case QEvent::MouseButtonRelease:
-            if (entering_ && watched != field_) {
-                entering_ = false;
-                if (auto* dates = qobject_cast<QDateTimeEdit*>(field_))
-                    dates->setSelectedSection(dates->currentSection());
-                else
-                    field_->selectAll();
-            }
+            // A drag that selected something keeps it.
+            if (dates_ && watched == edit_ && !edit_->hasSelectedText())
+                dates_->setSelectedSection(dates_->currentSection());
             break;
         default:
             break;
@@ -636,28 +632,29 @@ protected:
     }
 
 private:
-    // A digit typed behind a full section goes on into the next one, as on a clock's keypad:
-    // "0627" sets 06:27. Left alone, the field refuses it.
-    void advanceFullSection(QDateTimeEdit& dates, const QKeyEvent& key) {
-        const auto* edit = dates.findChild<QLineEdit*>();
+    static void typeIntoSection(QDateTimeEdit& dates, const QLineEdit& edit, const QKeyEvent& key) {
         const QString typed = key.text();
-        if (!edit || typed.size() != 1 || !typed.front().isDigit() || edit->hasSelectedText())
+        if (typed.size() != 1 || !typed.front().isDigit() || edit.hasSelectedText())
             return;
-        const QString text = edit->text();
-        const int at = edit->cursorPosition();
-        int digits = 0;
-        while (digits < at && text[at - 1 - digits].isDigit())
-            ++digits;
+        const QString text = edit.text();
+        const int at = edit.cursorPosition();
+        int before = 0;
+        while (before < at && text[at - 1 - before].isDigit())
+            ++before;
+        int after = 0;
+        while (at + after < text.size() && text[at + after].isDigit())
+            ++after;
+        if (before + after < 2)
+            return; // room left in the section
         const int next = dates.currentSectionIndex() + 1;
-        if (digits >= 2 && at < text.size() && !text[at].isDigit() &&
-            next < dates.sectionCount()) {
+        if (after == 0 && at < text.size() && next < dates.sectionCount())
             dates.setCurrentSectionIndex(next);
-            dates.setSelectedSection(dates.currentSection());
-        }
+        dates.setSelectedSection(dates.currentSection());
     }
 
     QAbstractSpinBox* field_;
-    bool entering_ = false;
+    QDateTimeEdit* dates_;
+    QLineEdit* edit_;
 };
 
 } // namespace
