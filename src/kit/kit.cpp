@@ -592,10 +592,10 @@ void fieldBox(QPlainTextEdit* field) {
 namespace {
 
 // A spin field's manners: the wheel moves its value only while it has keyboard focus, and
-// otherwise scrolls what lies under it. In a time or date field a click selects the section
-// under the pointer, and a digit typed into a full section replaces it or, behind its end, goes
-// on into the next one, as on a clock's keypad: "0627" sets 06:27. Left alone, the field
-// refuses digits at a cursor in a full section.
+// otherwise scrolls what lies under it. In a time field a digit typed into a full section
+// replaces what it holds, and four digits typed in a row are a whole time, as on a clock's
+// keypad: a click anywhere and "0627" set 06:27. Left alone, the field refuses digits at a
+// cursor in a full section, which is where a click leaves it.
 class SpinManners final : public QObject {
 public:
     explicit SpinManners(QAbstractSpinBox* field)
@@ -617,13 +617,13 @@ protected:
             }
             break;
         case QEvent::KeyPress:
+            // Keys come to the field, which hands them to its line edit past the filters.
             if (dates_)
-                typeIntoSection(*dates_, *edit_, *static_cast<QKeyEvent*>(event));
+                return typeIntoSection(*static_cast<QKeyEvent*>(event));
             break;
-        case QEvent::MouseButtonRelease:
-            // A drag that selected something keeps it.
-            if (dates_ && watched == edit_ && !edit_->hasSelectedText())
-                dates_->setSelectedSection(dates_->currentSection());
+        case QEvent::MouseButtonPress:
+        case QEvent::FocusIn:
+            typed_.clear();
             break;
         default:
             break;
@@ -632,29 +632,43 @@ protected:
     }
 
 private:
-    static void typeIntoSection(QDateTimeEdit& dates, const QLineEdit& edit, const QKeyEvent& key) {
-        const QString typed = key.text();
-        if (typed.size() != 1 || !typed.front().isDigit() || edit.hasSelectedText())
-            return;
-        const QString text = edit.text();
-        const int at = edit.cursorPosition();
+    // Whether the key was taken as a whole time.
+    bool typeIntoSection(const QKeyEvent& key) {
+        const QString digit = key.text();
+        if (digit.size() != 1 || !digit.front().isDigit()) {
+            typed_.clear();
+            return false;
+        }
+        typed_ += digit;
+        if (typed_.size() == 4 && dates_->displayFormat() == QStringLiteral("HH:mm")) {
+            const QTime whole(typed_.left(2).toInt(), typed_.right(2).toInt());
+            typed_.clear();
+            if (whole.isValid()) {
+                dates_->setTime(whole);
+                dates_->setSelectedSection(QDateTimeEdit::MinuteSection);
+                return true;
+            }
+        }
+        if (edit_->hasSelectedText())
+            return false;
+        const QString text = edit_->text();
+        const int at = edit_->cursorPosition();
         int before = 0;
         while (before < at && text[at - 1 - before].isDigit())
             ++before;
         int after = 0;
         while (at + after < text.size() && text[at + after].isDigit())
             ++after;
-        if (before + after < 2)
-            return; // room left in the section
-        const int next = dates.currentSectionIndex() + 1;
-        if (after == 0 && at < text.size() && next < dates.sectionCount())
-            dates.setCurrentSectionIndex(next);
-        dates.setSelectedSection(dates.currentSection());
+        // A full section takes the digit in place of what it holds.
+        if (before + after >= 2)
+            dates_->setSelectedSection(dates_->currentSection());
+        return false;
     }
 
     QAbstractSpinBox* field_;
     QDateTimeEdit* dates_;
     QLineEdit* edit_;
+    QString typed_; // digits typed in a row since the last click
 };
 
 } // namespace

@@ -212,8 +212,8 @@ public:
 void fieldBox(QLineEdit* field);
 void fieldBox(QPlainTextEdit* field);
 // The same chrome, padded to fit a one-line spin box such as a time field. The wheel steps the
-// field only while it has keyboard focus; in a time field a click selects the section under
-// the pointer, and typed digits fill the sections in turn.
+// field only while it has keyboard focus; in a time field typed digits fill the sections in
+// turn, wherever a click left the cursor.
 void fieldBox(QAbstractSpinBox* field);
 
 // Gives a menu and every submenu in it the colours of the panel that opens it: menus are

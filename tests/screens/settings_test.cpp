@@ -516,7 +516,15 @@ TEST_F(SettingsTest, TheTimeIsWrittenOnlyOnceItsEditIsFinished) {
 }
 
 TEST_F(SettingsTest, TheTimeFieldTakesAClickAndTypingAndLeavesTheWheelToTheColumn) {
-    enum class Act { clickTypeReturn, clickTypeLeave, wheel, clickWheelLeave };
+    enum class Act {
+        clickTypeReturn,
+        focusedClickType,
+        clickMinutesType,
+        clickMinutesTwo,
+        clickTypeLeave,
+        wheel,
+        clickWheelLeave
+    };
     const struct {
         const char* name;
         Act act;
@@ -526,6 +534,12 @@ TEST_F(SettingsTest, TheTimeFieldTakesAClickAndTypingAndLeavesTheWheelToTheColum
     } rows[] = {
         {"a click, typed digits and Return", Act::clickTypeReturn, QTime(6, 27), 6 * 60 + 27,
          false},
+        {"a click into the field that has focus already, typed digits and Return",
+         Act::focusedClickType, QTime(6, 27), 6 * 60 + 27, false},
+        {"a click into the minutes and a whole time", Act::clickMinutesType, QTime(8, 15),
+         8 * 60 + 15, false},
+        {"a click into the minutes and two digits", Act::clickMinutesTwo, QTime(7, 30),
+         7 * 60 + 30, false},
         {"a click, typed digits and a click into another field", Act::clickTypeLeave,
          QTime(6, 27), 6 * 60 + 27, false},
         {"the wheel over the field without focus", Act::wheel, QTime(7, 0), 7 * 60, true},
@@ -554,6 +568,11 @@ TEST_F(SettingsTest, TheTimeFieldTakesAClickAndTypingAndLeavesTheWheelToTheColum
                                      edit->height() / 2));
         };
         // Three notches down; the column scrolls or the field steps, never both.
+        const auto clickMinutes = [&] {
+            const QFontMetrics metrics(edit->font());
+            const int right = (edit->width() + metrics.horizontalAdvance(edit->text())) / 2;
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(right - 3, edit->height() / 2));
+        };
         // Three notches down over the field. A wheel event that the field leaves goes on to
         // its parents, the column, when it comes from the window system; sent here, it is
         // only seen to be left.
@@ -570,13 +589,29 @@ TEST_F(SettingsTest, TheTimeFieldTakesAClickAndTypingAndLeavesTheWheelToTheColum
         switch (row.act) {
         case Act::clickTypeReturn:
             clickHours();
-            QTest::keyClicks(edit, QStringLiteral("0627"));
+            QTest::keyClicks(time, QStringLiteral("0627"));
             EXPECT_EQ(s.state.preferences.minute, 7 * 60) << "nothing written while typing";
-            QTest::keyClick(edit, Qt::Key_Return);
+            QTest::keyClick(time, Qt::Key_Return);
+            break;
+        case Act::focusedClickType:
+            time->setFocus(Qt::ActiveWindowFocusReason);
+            clickHours();
+            QTest::keyClicks(time, QStringLiteral("0627"));
+            QTest::keyClick(time, Qt::Key_Return);
+            break;
+        case Act::clickMinutesType:
+            clickMinutes();
+            QTest::keyClicks(time, QStringLiteral("0815"));
+            QTest::keyClick(time, Qt::Key_Return);
+            break;
+        case Act::clickMinutesTwo:
+            clickMinutes();
+            QTest::keyClicks(time, QStringLiteral("30"));
+            QTest::keyClick(time, Qt::Key_Return);
             break;
         case Act::clickTypeLeave:
             clickHours();
-            QTest::keyClicks(edit, QStringLiteral("0627"));
+            QTest::keyClicks(time, QStringLiteral("0627"));
             QTest::mouseClick(keyField(), Qt::LeftButton);
             break;
         case Act::wheel:
