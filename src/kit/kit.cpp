@@ -10,11 +10,11 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QEnterEvent>
-#include <QKeyEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -670,10 +670,6 @@ private:
     QLineEdit* edit_;
     QString typed_; // digits typed in a row since the last click
 };
-
-} // namespace
-
-namespace {
 
 // Whether the last input came from the keyboard, watched over the whole application.
 class InputWatch final : public QObject {

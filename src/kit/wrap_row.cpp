@@ -65,8 +65,8 @@ int WrapRow::arrange(const QRect& rect, bool place) const {
             lineHeight = 0;
         }
         if (place)
-            item->setGeometry(
-                QRect(QPoint(x, y), QSize(std::min(wanted.width(), inside.width()), wanted.height())));
+            item->setGeometry(QRect(
+                QPoint(x, y), QSize(std::min(wanted.width(), inside.width()), wanted.height())));
         x += wanted.width() + spacing_;
         lineHeight = std::max(lineHeight, wanted.height());
     }

@@ -19,9 +19,10 @@ QString Wording::forLinux(QString text) {
         {QStringLiteral("Gratis mit Draw Things. Wähle dort ein lokales Modell, deaktiviere "
                         "Cloud Compute und aktiviere unter Advanced den API Server mit HTTP, "
                         "localhost und Port 7860."),
-         QStringLiteral("Gratis mit Stable Diffusion auf diesem Computer. Starte die Stable "
-                        "Diffusion web UI (oder Forge, SD.Next) mit --\u2060api auf localhost, Port "
-                        "7860.")},
+         QStringLiteral(
+             "Gratis mit Stable Diffusion auf diesem Computer. Starte die Stable "
+             "Diffusion web UI (oder Forge, SD.Next) mit --\u2060api auf localhost, Port "
+             "7860.")},
         {QStringLiteral("Öffne Draw Things mit lokalem Modell und aktiviere den HTTP-Server auf "
                         "localhost, Port 7860."),
          QStringLiteral("Starte Stable Diffusion mit lokalem Modell und API (--\u2060api) auf "

@@ -198,8 +198,7 @@ void InfoLine::paintEvent(QPaintEvent*) {
     paintCapsule(painter, QRectF(rect()), QColor(0, 0, 0, 163));
     painter.setPen(Qt::white);
     painter.setFont(font());
-    painter.drawText(textRoom(),
-                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, text());
+    painter.drawText(textRoom(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, text());
 }
 
 // The card of the shown picture.

@@ -477,8 +477,8 @@ TEST_F(ConfirmTest, FocusThatFallsWhenTheBoxOpensShowsNoRingUntilAKey) {
     ASSERT_FALSE(subject->isVisible());
     QWidget* fallen = QApplication::focusWidget();
     ASSERT_TRUE(fallen);
-    EXPECT_FALSE(showsFocus(fallen)) << fallen->metaObject()->className() << " "
-                                     << fallen->accessibleName().toStdString();
+    EXPECT_FALSE(showsFocus(fallen))
+        << fallen->metaObject()->className() << " " << fallen->accessibleName().toStdString();
     EXPECT_FALSE(showsFocus(segment(Rendition::close)));
     // A key brings the ring back: the user now moves by keyboard.
     QTest::keyClick(fallen, Qt::Key_Tab);

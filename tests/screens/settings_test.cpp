@@ -538,10 +538,10 @@ TEST_F(SettingsTest, TheTimeFieldTakesAClickAndTypingAndLeavesTheWheelToTheColum
          Act::focusedClickType, QTime(6, 27), 6 * 60 + 27, false},
         {"a click into the minutes and a whole time", Act::clickMinutesType, QTime(8, 15),
          8 * 60 + 15, false},
-        {"a click into the minutes and two digits", Act::clickMinutesTwo, QTime(7, 30),
-         7 * 60 + 30, false},
-        {"a click, typed digits and a click into another field", Act::clickTypeLeave,
-         QTime(6, 27), 6 * 60 + 27, false},
+        {"a click into the minutes and two digits", Act::clickMinutesTwo, QTime(7, 30), 7 * 60 + 30,
+         false},
+        {"a click, typed digits and a click into another field", Act::clickTypeLeave, QTime(6, 27),
+         6 * 60 + 27, false},
         {"the wheel over the field without focus", Act::wheel, QTime(7, 0), 7 * 60, true},
         {"the wheel after a click, then a click into another field", Act::clickWheelLeave,
          QTime(4, 0), 4 * 60, false},
@@ -563,9 +563,9 @@ TEST_F(SettingsTest, TheTimeFieldTakesAClickAndTypingAndLeavesTheWheelToTheColum
             const QFontMetrics metrics(edit->font());
             const QString shown = edit->text();
             const int left = (edit->width() - metrics.horizontalAdvance(shown)) / 2;
-            QTest::mouseClick(edit, Qt::LeftButton, {},
-                              QPoint(left + metrics.horizontalAdvance(shown.left(1)) + 1,
-                                     edit->height() / 2));
+            QTest::mouseClick(
+                edit, Qt::LeftButton, {},
+                QPoint(left + metrics.horizontalAdvance(shown.left(1)) + 1, edit->height() / 2));
         };
         // Three notches down; the column scrolls or the field steps, never both.
         const auto clickMinutes = [&] {
@@ -579,8 +579,8 @@ TEST_F(SettingsTest, TheTimeFieldTakesAClickAndTypingAndLeavesTheWheelToTheColum
         const auto wheel = [&] {
             const QPointF at = QRectF(time->rect()).center();
             for (int notch = 0; notch < 3; ++notch) {
-                QWheelEvent turn(at, time->mapToGlobal(at), QPoint(), QPoint(0, -120),
-                                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QWheelEvent turn(at, time->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                 Qt::NoModifier, Qt::NoScrollPhase, false);
                 QCoreApplication::sendEvent(time, &turn);
                 EXPECT_EQ(!turn.isAccepted(), row.scrolled);
             }
@@ -968,10 +968,11 @@ TEST_F(SettingsTest, TheProviderSectionFollowsTheChosenService) {
         click(button(QStringLiteral("settings.keyPage")));
         ASSERT_EQ(recorded.links.size(), 1u);
     }
-    EXPECT_EQ(textOf(QStringLiteral("settings.localSetup")),
-              QStringLiteral("Gratis mit Stable Diffusion auf diesem Computer. Starte die Stable "
-                             "Diffusion web UI (oder Forge, SD.Next) mit --\u2060api auf localhost, "
-                             "Port 7860."));
+    EXPECT_EQ(
+        textOf(QStringLiteral("settings.localSetup")),
+        QStringLiteral("Gratis mit Stable Diffusion auf diesem Computer. Starte die Stable "
+                       "Diffusion web UI (oder Forge, SD.Next) mit --\u2060api auf localhost, "
+                       "Port 7860."));
     EXPECT_EQ(textOf(QStringLiteral("settings.localSize")),
               QStringLiteral("Nur auf diesem Computer über 127.0.0.1 · 1024x640 Pixel. Bei einem "
                              "Fehler erfolgt kein Wechsel zu einem Bezahldienst."));
@@ -1104,8 +1105,8 @@ TEST_F(SettingsTest, TheServiceNoticeOffersTheActionsThatCanClearTheIssue) {
             if (!action->isVisible())
                 continue;
             EXPECT_GE(action->width(), action->sizeHint().width()) << name.toStdString();
-            EXPECT_TRUE(card->rect().contains(
-                QRect(action->mapTo(card, QPoint(0, 0)), action->size())))
+            EXPECT_TRUE(
+                card->rect().contains(QRect(action->mapTo(card, QPoint(0, 0)), action->size())))
                 << name.toStdString();
         }
         TearDown();

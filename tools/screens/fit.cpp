@@ -27,8 +27,7 @@ QString placeOf(const QWidget& widget, const QWidget& screen) {
             if (path.size() == 2)
                 break;
         }
-    return path.isEmpty() ? QString::fromLatin1(widget.metaObject()->className())
-                          : path.join(u'/');
+    return path.isEmpty() ? QString::fromLatin1(widget.metaObject()->className()) : path.join(u'/');
 }
 
 // The buttons that shorten their own text with "…" when it does not fit.

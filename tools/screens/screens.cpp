@@ -43,6 +43,8 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 #include <functional>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -576,8 +578,13 @@ int main(int argc, char** argv) {
     int written = 0;
     int walked = 0;
     int texts = 0;
+    // Every state with the examples' names, then once more with the longest names.
+    std::vector<std::pair<bool, const std::remove_reference_t<decltype(states[0])>*>> runs;
     for (const bool longest : {false, true})
-    for (const auto& shown : states) {
+        for (const auto& shown : states)
+            runs.emplace_back(longest, &shown);
+    for (const auto& [longest, state] : runs) {
+        const auto& shown = *state;
         lengthy = longest;
         const QString name = shown.name + (longest ? QStringLiteral("-long") : QString());
         for (const bool dark : {false, true}) {
@@ -594,8 +601,8 @@ int main(int argc, char** argv) {
                     shown.then(panel);
             }
             if (fitting) {
-                if (shown.after)
-                    std::unique_ptr<QWidget>(shown.after(panel));
+                // What it opens in the screen counts; a menu it returns is a window of its own.
+                const std::unique_ptr<QWidget> extra(shown.after ? shown.after(panel) : nullptr);
                 // Layouts settle over a few passes once something was pressed or opened.
                 for (int pass = 0; pass < 4; ++pass)
                     QCoreApplication::processEvents();
@@ -619,7 +626,7 @@ int main(int argc, char** argv) {
                 if (const std::unique_ptr<QWidget> extra(shown.after(panel)); extra) {
                     const QString menuFile =
                         QDir(out).filePath(name + (dark ? QStringLiteral("-menu-dark.png")
-                                                              : QStringLiteral("-menu-light.png")));
+                                                        : QStringLiteral("-menu-light.png")));
                     if (!draw(*extra, extra->sizeHint(), dark, menuFile)) {
                         err << "cannot write " << menuFile << "\n";
                         return 1;

@@ -6,7 +6,6 @@
 #include "kit/kit.h"
 #include "kit/link_button.h"
 #include "kit/picture_grid.h"
-#include "kit/plain_text.h"
 #include "kit/segmented.h"
 #include "kit/spinner.h"
 #include "kit/switch.h"
