@@ -107,7 +107,8 @@ Press::Press(QWidget* label, bool emphasis, bool soft, double radius, QWidget* p
     }
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, not by a click: the ring shows only for keyboard use.
+    setFocusPolicy(Qt::TabFocus);
 
     hoverAnimation_->setDuration(120);
     hoverAnimation_->setEasingCurve(QEasingCurve::OutCubic);
@@ -209,6 +210,19 @@ void Press::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), radius_, radius_);
     painter.fillPath(shape, fill);
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), radius_, bright_);
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& box, double radius, bool onAccent) {
+    painter.save();
+    painter.setOpacity(1);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(onAccent ? QColor(255, 255, 255, 200) : Ink::faded(Ink::bern(), 0.7), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1),
+                            std::max(0.0, radius - 1));
+    painter.restore();
 }
 
 // ---- Glyph, ActionLabel, TitleLine ------------------------------------------------------

@@ -179,6 +179,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The keyboard's ring around a control or a painted cell or button, drawn just inside `box`;
+// `onAccent` for a control filled with the accent colour, where the accent's ring would vanish.
+void paintFocusRing(QPainter& painter, const QRectF& box, double radius, bool onAccent = false);
+
 // A button that is nothing but its text in the palette's text colour: the plain and the link
 // style of the screens' secondary actions.
 class TextButton : public QAbstractButton {
