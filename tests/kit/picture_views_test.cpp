@@ -6,6 +6,7 @@
 #include "support/pump_until.h"
 
 #include <QAccessible>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTextDocument>
 
@@ -86,6 +87,64 @@ TEST_F(PictureViewsTest, OnlyPaintedCellsDecodeAndEachOnlyOnce) {
         EXPECT_EQ(ThumbLoader::requested() - before, asked);
         PictureCell first = cellsOf(s).first();
         EXPECT_FALSE(loader->image(first).isNull());
+    }
+}
+
+// A long list costs its keys and the cells in view: a cell is made only once it is painted or
+// asked for, and the first frame already shows the cells in view.
+TEST_F(PictureViewsTest, CellsAreMadeOnlyWhenShown) {
+    Studio& s = open(library(1));
+    const PictureCell sample = cellsOf(s).first();
+    const int rows = 10000;
+    QList<QString> keys;
+    for (int row = 0; row < rows; ++row)
+        keys << QString::number(row);
+    for (const bool grid : {true, false}) {
+        SCOPED_TRACE(grid ? "grid" : "rows");
+        std::unique_ptr<QListView> view;
+        PictureModel* model = nullptr;
+        if (grid) {
+            auto* made = new PictureGrid(s, GridLook{});
+            model = &made->cells();
+            view.reset(made);
+        } else {
+            auto* made = new PictureRowList(s, RowLook{});
+            model = &made->cells();
+            view.reset(made);
+        }
+        QList<qsizetype> made;
+        model->setRows(keys, [&](qsizetype row) {
+            made << row;
+            PictureCell cell = sample;
+            cell.key = keys[row];
+            cell.name = QStringLiteral("cell.") + keys[row];
+            return cell;
+        });
+        view->setPalette(Ink::palette(false));
+        view->resize(344, 300);
+        view->show();
+        QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
+        view->render(&frame);
+        const int visible = visibleCells(*view);
+        ASSERT_GT(visible, 0);
+        EXPECT_LE(made.size(), visible);
+        EXPECT_EQ(QSet<qsizetype>(made.cbegin(), made.cend()).size(), made.size())
+            << "each made once";
+        EXPECT_TRUE(made.contains(0)) << "the first frame shows the first cell";
+
+        // Asked for by name, a cell far down is found and made; the same keys again make anew.
+        EXPECT_EQ(model->find(QStringLiteral("cell.9876")).row(), 9876);
+        EXPECT_EQ(model->cell(model->index(9876))->key, QStringLiteral("9876"));
+        made.clear();
+        model->setRows(keys, [&](qsizetype row) {
+            made << row;
+            PictureCell cell = sample;
+            cell.key = keys[row];
+            cell.title = QStringLiteral("neu");
+            return cell;
+        });
+        EXPECT_EQ(model->cell(model->index(3))->title, QStringLiteral("neu"));
+        EXPECT_EQ(made, QList<qsizetype>{3});
     }
 }
 
