@@ -33,16 +33,18 @@ ScreenProfile& profile(int pictures) {
 }
 
 // Builds the panel of the route, shows it offscreen and paints it; returns how many cells of
-// the screen's item view are in view.
-int open(Studio& studio) {
+// the screen's item view are in view, counted outside the timing (it asks every row).
+int open(benchmark::State& state, Studio& studio) {
     Panel panel(studio);
     paintOnce(panel);
+    state.PauseTiming();
     int shown = 0;
     if (const auto* view = panel.screen()->findChild<QAbstractItemView*>()) {
         for (int row = 0; row < view->model()->rowCount(); ++row)
             if (view->visualRect(view->model()->index(row, 0)).intersects(view->viewport()->rect()))
                 ++shown;
     }
+    state.ResumeTiming();
     return shown;
 }
 
@@ -83,7 +85,7 @@ void screen(benchmark::State& state, Route::Case route) {
     const qint64 before = ThumbLoader::requested();
     int shown = 0;
     for (auto _ : state) {
-        shown = open(studio);
+        shown = open(state, studio);
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();

@@ -179,6 +179,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// Keeps whether the widget's focus came from the keyboard (Tab, or a key pressed since), so that
+// its ring shows for keyboard use only and not when a window's activation hands it the focus.
+void trackKeyboardFocus(QWidget* widget);
+// Whether the widget has the focus and the keyboard brought it there.
+bool showsKeyboardFocus(const QWidget* widget);
+
 // The keyboard's ring around a control or a painted cell or button, drawn just inside `box`;
 // `onAccent` for a control filled with the accent colour, where the accent's ring would vanish.
 void paintFocusRing(QPainter& painter, const QRectF& box, double radius, bool onAccent = false);

@@ -195,6 +195,7 @@ void setUpPictureList(QListView& view, PictureModel& model, QStyledItemDelegate*
     view.setSelectionMode(QAbstractItemView::NoSelection);
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
     view.setFocusPolicy(Qt::TabFocus);
+    trackKeyboardFocus(&view);
     view.setFrameShape(QFrame::NoFrame);
     view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view.verticalScrollBar()->setSingleStep(20);
@@ -272,7 +273,7 @@ public:
             painter->drawImage(corner + QPointF((20 - side.width()) / 2, (20 - side.height()) / 2),
                                ring);
         }
-        if (option.state & QStyle::State_HasFocus)
+        if ((option.state & QStyle::State_HasFocus) && showsKeyboardFocus(&grid_))
             paintFocusRing(*painter, tile, look.radius);
         painter->restore();
     }

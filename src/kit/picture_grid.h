@@ -130,7 +130,7 @@ private:
 // What the picture grid and the picture rows share: a view over `model` painted by
 // `delegate`, borderless, without selection, scrolling by the pixel in the slim bar, on the
 // popover's own background, repainted as thumbnails arrive. The keyboard reaches it by Tab (a
-// click does not take focus, so the ring shows for keyboard use only), and its cursor keeps its
+// click does not take focus), its ring shows for keyboard use only, and its cursor keeps its
 // place when the cells are replaced.
 void setUpPictureList(QListView& view, PictureModel& model, QStyledItemDelegate* delegate,
                       ThumbLoader& loader, Studio& studio);

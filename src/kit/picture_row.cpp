@@ -61,8 +61,9 @@ public:
 
         const auto zones = list_.zones(*cell, row);
         // The keyboard's stop in this row: the row itself or one of its buttons.
-        const QString focused =
-            option.state & QStyle::State_HasFocus ? list_.focusedStop() : QString();
+        const QString focused = (option.state & QStyle::State_HasFocus) && showsKeyboardFocus(&list_)
+                                    ? list_.focusedStop()
+                                    : QString();
         for (const auto& [action, box] : zones) {
             const bool over = hovered && list_.hoveredAction() == action.name;
             const bool down = over && list_.pressedAction() == action.name;

@@ -1,4 +1,5 @@
 #include "kit/ink.h"
+#include "kit/kit.h"
 #include "kit/picture_grid.h"
 #include "kit/picture_row.h"
 #include "kit/plain_text.h"
@@ -330,6 +331,45 @@ TEST_F(PictureViewsTest, TheKeyboardMovesThroughTheCellsAndPressesThem) {
         fewer.removeAt(3);
         rows->cells().setCells(fewer);
         EXPECT_EQ(rows->currentIndex().row(), 3);
+    }
+}
+
+// A window's activation may hand the first control the focus: its ring waits for the keyboard.
+TEST_F(PictureViewsTest, TheRingShowsForKeyboardFocusOnly) {
+    Studio& s = open(library(2));
+    QWidget window;
+    auto* press = new Press(new QLabel(QStringLiteral("Los")), true, false, 10, &window);
+    auto* grid = new PictureGrid(s, GridLook{}, &window);
+    grid->cells().setCells(cellsOf(s));
+    auto* rows = new PictureRowList(s, RowLook{}, &window);
+    rows->cells().setCells(cellsOf(s));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (QWidget* control : std::initializer_list<QWidget*>{press, grid, rows}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        const struct {
+            Qt::FocusReason reason;
+            bool key; // a key pressed afterwards
+            bool ring;
+        } cases[] = {
+            {Qt::ActiveWindowFocusReason, false, false},
+            {Qt::MouseFocusReason, false, false},
+            {Qt::TabFocusReason, false, true},
+            {Qt::BacktabFocusReason, false, true},
+            {Qt::ActiveWindowFocusReason, true, true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(int(c.reason));
+            control->clearFocus();
+            control->setFocus(c.reason);
+            ASSERT_TRUE(control->hasFocus());
+            if (c.key)
+                QTest::keyClick(control, Qt::Key_Shift);
+            EXPECT_EQ(showsKeyboardFocus(control), c.ring);
+        }
+        control->clearFocus();
+        EXPECT_FALSE(showsKeyboardFocus(control));
     }
 }
 
