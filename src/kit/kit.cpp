@@ -13,6 +13,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -272,6 +273,17 @@ void paintFocusRing(QPainter& painter, const QRectF& box, double radius, bool on
     painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1),
                             std::max(0.0, radius - 1));
     painter.restore();
+}
+
+void Press::keyPressEvent(QKeyEvent* event) {
+    // Space presses every button; Return too, as on the other controls of the kit.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 // ---- Glyph, ActionLabel, TitleLine ------------------------------------------------------
