@@ -118,5 +118,5 @@ BENCHMARK(categories)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return runOffscreenBenchmarks(argc, argv);
+    return runOffscreenBenchmarks(argc, argv, {"sources", "trash", "references", "categories"});
 }
