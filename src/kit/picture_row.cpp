@@ -267,6 +267,12 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    // Whether this is a row (not a button) of that list, and which.
+    bool isRowOf(const PictureRowList* list) const {
+        return button_ < 0 && list_ == list && index_.isValid();
+    }
+    int row() const { return index_.row(); }
+
 private:
     const PictureCell* cell() const {
         return list_ && index_.isValid() ? list_->cells().cell(index_) : nullptr;
@@ -294,10 +300,9 @@ public:
         return index >= 0 && index < childCount() ? list()->accessibleCell(index, -1) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        for (int row = 0; row < childCount(); ++row)
-            if (list()->accessibleCell(row, -1) == child)
-                return row;
-        return -1;
+        // Asked of one row, not found by making an interface for every row of a long list.
+        const auto* cell = dynamic_cast<const CellAccessible*>(child);
+        return cell && cell->isRowOf(list()) ? cell->row() : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         const QModelIndex index = list()->indexAt(list()->viewport()->mapFromGlobal(QPoint(x, y)));
