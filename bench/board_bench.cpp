@@ -67,5 +67,5 @@ BENCHMARK(names)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return runOffscreenBenchmarks(argc, argv);
+    return runOffscreenBenchmarks(argc, argv, {"board"});
 }

@@ -1,6 +1,6 @@
-// Opening the source picker and the trash list (built, laid out and painted once) over a store
-// of 10,000 pictures and over one of 10, in one run. Every picture has its file; the trash holds
-// as many entries as the library. The counter "decodes" is the number of thumbnails the screen
+// Opening the source picker, the trash list, the extra-reference picker and the collection
+// assignment (built, laid out and painted once) over a store of 10,000 pictures and over one of
+// 10, in one run. Every picture has its file; the trash holds as many entries as the library. The counter "decodes" is the number of thumbnails the screen
 // asked to decode per opening, "shown" the number of cells it has in view: a cell never shown
 // must never be decoded, so decodes stays at or below shown whatever the library's size.
 #include "kit/picture_grid.h"
@@ -33,17 +33,38 @@ ScreenProfile& profile(int pictures) {
 }
 
 // Builds the panel of the route, shows it offscreen and paints it; returns how many cells of
-// the screen's item view are in view.
-int open(Studio& studio) {
+// the screen's item view are in view, counted outside the timing (it asks every row).
+int open(benchmark::State& state, Studio& studio) {
     Panel panel(studio);
     paintOnce(panel);
+    state.PauseTiming();
     int shown = 0;
     if (const auto* view = panel.screen()->findChild<QAbstractItemView*>()) {
         for (int row = 0; row < view->model()->rowCount(); ++row)
             if (view->visualRect(view->model()->index(row, 0)).intersects(view->viewport()->rect()))
                 ++shown;
     }
+    state.ResumeTiming();
     return shown;
+}
+
+// The draft of a creation from the library's first picture with Google's newest model, whose
+// extra references are chosen next.
+void chooseReferences(Studio& studio) {
+    Preferences& prefs = studio.state.preferences;
+    prefs.selectedProvider = ImageProvider::google;
+    prefs.googleChoice = GoogleImageModel::three;
+    prefs.hasGoogleKey = true;
+    const Picture guide = studio.state.pictures.first();
+    studio.planned = Direction();
+    studio.planned->id = guide.styleKey();
+    studio.planned->group = guide.group;
+    studio.planned->name = QStringLiteral("Gipfel");
+    studio.planned->reference = guide.id;
+    studio.artInput.guide = PictureGuide::saved(guide);
+    studio.artInput.group = guide.group;
+    studio.show(Route::Case::render);
+    studio.chooseReferences();
 }
 
 void screen(benchmark::State& state, Route::Case route) {
@@ -51,12 +72,20 @@ void screen(benchmark::State& state, Route::Case route) {
     studio.show(Route::Case::settings);
     if (route == Route::Case::sources)
         studio.chooseSources();
+    else if (route == Route::Case::references)
+        chooseReferences(studio);
+    else if (route == Route::Case::categories)
+        studio.chooseCategories(studio.state.pictures.first());
     else
         studio.show(route);
+    if (studio.route().kind != route) {
+        state.SkipWithError("the screen did not open");
+        return;
+    }
     const qint64 before = ThumbLoader::requested();
     int shown = 0;
     for (auto _ : state) {
-        shown = open(studio);
+        shown = open(state, studio);
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
@@ -76,8 +105,18 @@ void trash(benchmark::State& state) {
 }
 BENCHMARK(trash)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+void references(benchmark::State& state) {
+    screen(state, Route::Case::references);
+}
+BENCHMARK(references)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void categories(benchmark::State& state) {
+    screen(state, Route::Case::categories);
+}
+BENCHMARK(categories)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    return runOffscreenBenchmarks(argc, argv);
+    return runOffscreenBenchmarks(argc, argv, {"sources", "trash", "references", "categories"});
 }

@@ -338,6 +338,9 @@ public:
     void remix();
     // The pictures the draft may take as extra references: its collection's first.
     QList<Picture> referenceOptions() const;
+    // Where those pictures lie in `state.pictures`, in the same order: a long library is not
+    // copied to learn it.
+    QList<qsizetype> referenceOrder() const;
     void chooseReferences();
     void toggleReference(const QString& id);
     void confirmReferences();

@@ -6,6 +6,8 @@
 #include "model/single_line.h"
 #include "platform/clock.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 void Studio::expireFilter(const QDateTime& now) {
@@ -43,8 +45,14 @@ QString clippedGroup(const QString& name) {
 
 QList<QString> Studio::categoryNames() const {
     TextSet names = state.preferences.categories.value_or(TextSet());
+    // A library repeats its few names many times: a repeat is found by hash, and only a name
+    // not seen yet is sorted into the set.
+    QSet<QString> seen;
     for (const Picture& picture : state.pictures)
-        names.insert(picture.group);
+        if (!seen.contains(picture.group)) {
+            seen.insert(picture.group);
+            names.insert(picture.group);
+        }
     QList<QString> sorted(names.cbegin(), names.cend());
     std::stable_sort(sorted.begin(), sorted.end(), FinderOrder::less);
     return sorted;

@@ -6,16 +6,26 @@ constexpr qsizetype referenceLimit = 2;
 
 } // namespace
 
-QList<Picture> Studio::referenceOptions() const {
+QList<qsizetype> Studio::referenceOrder() const {
     const Picture* guide = artInput.guide ? artInput.guide->picture() : nullptr;
-    QList<Picture> same;
-    QList<Picture> others;
-    for (const Picture& picture : state.pictures) {
+    QList<qsizetype> same;
+    QList<qsizetype> others;
+    for (qsizetype place = 0; place < state.pictures.size(); ++place) {
+        const Picture& picture = state.pictures[place];
         if (guide && picture.id == guide->id)
             continue;
-        (picture.group == artInput.group ? same : others).append(picture);
+        (picture.group == artInput.group ? same : others).append(place);
     }
     return same + others;
+}
+
+QList<Picture> Studio::referenceOptions() const {
+    const QList<qsizetype> order = referenceOrder();
+    QList<Picture> made;
+    made.reserve(order.size());
+    for (const qsizetype place : order)
+        made.append(state.pictures[place]);
+    return made;
 }
 
 void Studio::chooseReferences() {

@@ -4,6 +4,7 @@
 #include "kit/plain_text.h"
 #include "kit/symbols.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -110,7 +111,9 @@ Press::Press(QWidget* label, bool emphasis, bool soft, double radius, QWidget* p
     }
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, not by a click; the ring shows only for keyboard use.
+    setFocusPolicy(Qt::TabFocus);
+    trackKeyboardFocus(this);
 
     hoverAnimation_->setDuration(120);
     hoverAnimation_->setEasingCurve(QEasingCurve::OutCubic);
@@ -212,6 +215,77 @@ void Press::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), radius_, radius_);
     painter.fillPath(shape, fill);
+    if (showsKeyboardFocus(this))
+        paintFocusRing(painter, QRectF(rect()), radius_, bright_);
+}
+
+namespace {
+
+const char* const keyboardFocusProperty = "halveaKeyboardFocus";
+
+class KeyboardFocus final : public QObject {
+public:
+    explicit KeyboardFocus(QWidget* widget) : QObject(widget) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            widget->setProperty(keyboardFocusProperty, reason == Qt::TabFocusReason ||
+                                                           reason == Qt::BacktabFocusReason ||
+                                                           reason == Qt::ShortcutFocusReason);
+            break;
+        }
+        case QEvent::KeyPress:
+            if (!widget->property(keyboardFocusProperty).toBool()) {
+                widget->setProperty(keyboardFocusProperty, true);
+                widget->update();
+                if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+                    area->viewport()->update();
+            }
+            break;
+        case QEvent::FocusOut:
+            widget->setProperty(keyboardFocusProperty, false);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void trackKeyboardFocus(QWidget* widget) {
+    widget->installEventFilter(new KeyboardFocus(widget));
+}
+
+bool showsKeyboardFocus(const QWidget* widget) {
+    return widget->hasFocus() && widget->property(keyboardFocusProperty).toBool();
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& box, double radius, bool onAccent) {
+    painter.save();
+    painter.setOpacity(1);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(onAccent ? QColor(255, 255, 255, 200) : Ink::faded(Ink::bern(), 0.7), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1),
+                            std::max(0.0, radius - 1));
+    painter.restore();
+}
+
+void Press::keyPressEvent(QKeyEvent* event) {
+    // Space presses every button; Return too, as on the other controls of the kit.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 // ---- Glyph, ActionLabel, TitleLine ------------------------------------------------------

@@ -48,6 +48,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -178,6 +179,16 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// Keeps whether the widget's focus came from the keyboard (Tab, or a key pressed since), so that
+// its ring shows for keyboard use only and not when a window's activation hands it the focus.
+void trackKeyboardFocus(QWidget* widget);
+// Whether the widget has the focus and the keyboard brought it there.
+bool showsKeyboardFocus(const QWidget* widget);
+
+// The keyboard's ring around a control or a painted cell or button, drawn just inside `box`;
+// `onAccent` for a control filled with the accent colour, where the accent's ring would vanish.
+void paintFocusRing(QPainter& painter, const QRectF& box, double radius, bool onAccent = false);
 
 // A button that is nothing but its text in the palette's text colour: the plain and the link
 // style of the screens' secondary actions.

@@ -8,60 +8,81 @@
 #include "kit/thumb.h"
 
 #include <QPainter>
+#include <QKeyEvent>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 
 // ---- PictureModel ---------------------------------------------------------------------------
 
 PictureModel::PictureModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void PictureModel::setRows(QList<QString> keys, Maker make) {
+    if (keys != keys_) {
+        beginResetModel();
+        keys_ = std::move(keys);
+        make_ = std::move(make);
+        made_.clear();
+        endResetModel();
+        return;
+    }
+    make_ = std::move(make);
+    made_.clear();
+    if (!keys_.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(keys_.size()) - 1));
+}
 
 void PictureModel::setCells(QList<PictureCell> cells) {
     QList<QString> keys;
     keys.reserve(cells.size());
     for (const PictureCell& cell : std::as_const(cells))
         keys << cell.key;
-    if (keys != keys_) {
-        beginResetModel();
-        cells_ = std::move(cells);
-        keys_ = std::move(keys);
-        endResetModel();
-        return;
-    }
-    // The same cells in the same places: only the rows whose look changed are told.
-    std::optional<qsizetype> first;
-    qsizetype last = 0;
-    for (qsizetype row = 0; row < cells.size(); ++row) {
-        if (cells[row] == cells_[row])
-            continue;
-        cells_[row] = std::move(cells[row]);
-        first = first.value_or(row);
-        last = row;
-    }
-    if (first)
-        Q_EMIT dataChanged(index(int(*first)), index(int(last)));
+    setRows(std::move(keys), [cells = std::move(cells)](qsizetype row) { return cells[row]; });
+}
+
+QList<PictureCell> PictureModel::cells() const {
+    QList<PictureCell> all;
+    all.reserve(keys_.size());
+    for (int row = 0; row < rowCount(); ++row)
+        all << *cell(index(row));
+    return all;
 }
 
 const PictureCell* PictureModel::cell(const QModelIndex& index) const {
-    return index.isValid() && index.row() < cells_.size() ? &cells_[index.row()] : nullptr;
+    if (!index.isValid() || index.model() != this || index.row() >= keys_.size())
+        return nullptr;
+    auto found = made_.find(index.row());
+    if (found == made_.end())
+        found = made_.emplace(index.row(), make_(index.row())).first;
+    return &found->second;
 }
 
 QModelIndex PictureModel::find(const QString& name) const {
-    for (qsizetype row = 0; row < cells_.size(); ++row) {
-        const PictureCell& cell = cells_[row];
+    const auto holds = [&](int row) {
+        const PictureCell& cell = *this->cell(index(row));
         if (cell.name == name)
-            return index(int(row));
+            return true;
         for (const CellAction& action : cell.actions)
             if (action.nameIn(cell.key) == name)
-                return index(int(row));
-    }
+                return true;
+        return false;
+    };
+    // Names end in their row's key as a rule: those rows are asked first.
+    for (int row = 0; row < rowCount(); ++row)
+        if (name.endsWith(keys_[row]) && holds(row))
+            return index(row);
+    for (int row = 0; row < rowCount(); ++row)
+        if (holds(row))
+            return index(row);
     return {};
 }
 
 int PictureModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(cells_.size());
+    return parent.isValid() ? 0 : int(keys_.size());
 }
 
 QVariant PictureModel::data(const QModelIndex& index, int role) const {
@@ -94,6 +115,8 @@ Qt::ItemFlags PictureModel::flags(const QModelIndex& index) const {
 
 namespace {
 std::atomic<qint64> decodeRequests{0};
+// More tiles than a popover shows at once.
+constexpr int tileBatch = 60;
 // Enough for several screens of tiles at edge 400.
 constexpr qsizetype givenLimit = 24 * 1024 * 1024;
 } // namespace
@@ -171,7 +194,8 @@ void setUpPictureList(QListView& view, PictureModel& model, QStyledItemDelegate*
     view.setUniformItemSizes(true);
     view.setSelectionMode(QAbstractItemView::NoSelection);
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view.setFocusPolicy(Qt::NoFocus);
+    view.setFocusPolicy(Qt::TabFocus);
+    trackKeyboardFocus(&view);
     view.setFrameShape(QFrame::NoFrame);
     view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view.verticalScrollBar()->setSingleStep(20);
@@ -180,6 +204,15 @@ void setUpPictureList(QListView& view, PictureModel& model, QStyledItemDelegate*
     view.setAutoFillBackground(false);
     view.viewport()->setAutoFillBackground(false);
     QObject::connect(&loader, &ThumbLoader::ready, view.viewport(), qOverload<>(&QWidget::update));
+    // New cells reset the model: the cursor stays on the same place of the list, so that the
+    // keyboard goes on from there (a restored entry is followed by the next).
+    auto kept = std::make_shared<int>(-1);
+    QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset, &view,
+                     [&view, kept] { *kept = view.currentIndex().row(); });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &view, [&view, &model, kept] {
+        if (*kept >= 0 && model.rowCount() > 0)
+            view.setCurrentIndex(model.index(std::min(*kept, model.rowCount() - 1)));
+    });
     QObject::connect(&studio, &Studio::changed, &loader, &ThumbLoader::retry);
 }
 
@@ -240,6 +273,8 @@ public:
             painter->drawImage(corner + QPointF((20 - side.width()) / 2, (20 - side.height()) / 2),
                                ring);
         }
+        if ((option.state & QStyle::State_HasFocus) && showsKeyboardFocus(&grid_))
+            paintFocusRing(*painter, tile, look.radius);
         painter->restore();
     }
 
@@ -272,6 +307,11 @@ PictureGrid::PictureGrid(Studio& studio, GridLook look, QWidget* parent)
     setWrapping(true);
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
+    // The first frame places the first tiles only; the rest are placed in batches after it,
+    // between other events. (A list that does not wrap paints nothing until all its rows are
+    // placed, so the rows keep the single pass.)
+    setLayoutMode(QListView::Batched);
+    setBatchSize(tileBatch);
     placeCells();
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (const PictureCell* cell = model_->cell(index); cell && cell->enabled)
@@ -291,6 +331,21 @@ int PictureGrid::layoutWidth() const {
     // A list that flows across keeps the scroll bar's width free whether the bar shows or not.
     return maximumViewportSize().width() -
            style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+}
+
+void PictureGrid::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        if (const PictureCell* cell = model_->cell(currentIndex());
+            cell && cell->enabled && !event->isAutoRepeat())
+            Q_EMIT picked(cell->key);
+        return;
+    default:
+        QListView::keyPressEvent(event);
+    }
 }
 
 void PictureGrid::resizeEvent(QResizeEvent* event) {

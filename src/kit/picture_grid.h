@@ -11,7 +11,9 @@
 #include <QString>
 #include <QStyledItemDelegate>
 #include <QThreadPool>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 
 class Studio;
 
@@ -48,17 +50,25 @@ struct PictureCell {
     bool operator==(const PictureCell&) const = default;
 };
 
-// The cells of a picture grid or a list of picture rows, one per model row.
+// The cells of a picture grid or a list of picture rows, one per model row. A screen gives the
+// keys of every row and a maker of one row's cell; a cell is made only when it is asked for (for
+// painting, finding, assistive technology) and kept until the rows are given again, so that a
+// list of 10,000 pictures opens as fast as one of 10.
 class PictureModel final : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role { NameRole = Qt::UserRole + 1, ChosenRole };
+    using Maker = std::function<PictureCell(qsizetype row)>;
 
     explicit PictureModel(QObject* parent = nullptr);
 
-    // Takes the cells: a change of keys resets the model, anything else tells the changed rows.
+    // A change of keys resets the model; the same keys tell every row changed.
+    void setRows(QList<QString> keys, Maker make);
+    // Every cell at once, for a short list.
     void setCells(QList<PictureCell> cells);
-    const QList<PictureCell>& cells() const { return cells_; }
+    // Every cell, made now.
+    QList<PictureCell> cells() const;
+    // The cell of a row; it stays where it is until the rows are given again.
     const PictureCell* cell(const QModelIndex& index) const;
     // The row of the cell with this objectName, or of the cell that holds an action of it.
     QModelIndex find(const QString& name) const;
@@ -68,8 +78,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    QList<PictureCell> cells_;
     QList<QString> keys_;
+    Maker make_;
+    // Node-based, so that a cell handed out stays in place while others are made.
+    mutable std::unordered_map<qsizetype, PictureCell> made_;
 };
 
 // Gives the painted cells their thumbnails: one at hand at once, else a decode on the loader's
@@ -116,8 +128,10 @@ private:
 };
 
 // What the picture grid and the picture rows share: a view over `model` painted by
-// `delegate`, borderless, without selection or focus, scrolling by the pixel in the slim bar,
-// on the popover's own background, repainted as thumbnails arrive.
+// `delegate`, borderless, without selection, scrolling by the pixel in the slim bar, on the
+// popover's own background, repainted as thumbnails arrive. The keyboard reaches it by Tab (a
+// click does not take focus), its ring shows for keyboard use only, and its cursor keeps its
+// place when the cells are replaced.
 void setUpPictureList(QListView& view, PictureModel& model, QStyledItemDelegate* delegate,
                       ThumbLoader& loader, Studio& studio);
 
@@ -134,7 +148,7 @@ struct GridLook {
 
 // A scrolling grid of picture tiles over a PictureModel: only the visible cells are painted and
 // a thumbnail decodes only when its cell is painted. picked() follows a click on an enabled
-// cell; the screens decide what it means.
+// cell, or Space or Return on the cell the arrows moved to; the screens decide what it means.
 class PictureGrid final : public QListView {
     Q_OBJECT
 public:
@@ -153,6 +167,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void placeCells();

@@ -2,6 +2,8 @@
 
 #include "kit/picture_grid.h"
 
+#include <QAccessible>
+#include <QHash>
 #include <QListView>
 #include <QRectF>
 
@@ -23,10 +25,16 @@ struct RowLook {
 // A scrolling list of picture rows over a PictureModel, painted by a delegate: only the visible
 // rows are painted and a thumbnail decodes only when its row is painted. picked() follows a click
 // on a row that is a button; acted() a click on one of a row's own buttons.
+//
+// By keyboard, the list is one stop of the Tab chain: Up and Down move between the rows, Left and
+// Right between the stops of a row (the row itself when it is a button, then its own buttons),
+// and Space or Return presses the stop. Assistive technology sees the rows as list items and
+// their buttons as buttons named by their help text, else by their label.
 class PictureRowList final : public QListView {
     Q_OBJECT
 public:
     PictureRowList(Studio& studio, RowLook look, QWidget* parent = nullptr);
+    ~PictureRowList() override;
 
     PictureModel& cells() const { return *model_; }
     ThumbLoader& loader() const { return *loader_; }
@@ -40,6 +48,20 @@ public:
     // The row's height without the space under it.
     int rowHeight() const;
 
+    // The names of a row's keyboard stops, in order: the row's own when it is a button, then its
+    // buttons'.
+    QStringList stops(const PictureCell& cell) const;
+    // The name of the stop the keyboard is on; empty without a current row.
+    QString focusedStop() const;
+    // Puts the keyboard on the row or the button of that name.
+    void focusStop(const QString& name);
+    // Presses the stop of that name in the row of `index`, as a click on it does.
+    void press(const QModelIndex& index, const QString& stop);
+
+    // The accessible row or button, made once and kept until the rows are replaced; `button`
+    // -1 is the row itself.
+    QAccessibleInterface* accessibleCell(int row, int button) const;
+
     // The row and the button under the pointer, for painting.
     const QPersistentModelIndex& hovered() const { return hovered_; }
     const QString& hoveredAction() const { return hoveredAction_; }
@@ -51,6 +73,8 @@ Q_SIGNALS:
     void acted(const QString& key, const QString& action);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -61,6 +85,9 @@ private:
     // The button under a point of the viewport, if any.
     std::optional<std::pair<QModelIndex, CellAction>> actionAt(QPoint at) const;
     void hoverAt(QPoint at);
+    // Tells assistive technology where the keyboard is.
+    void announceFocus();
+    void dropAccessible();
 
     PictureModel* model_;
     ThumbLoader* loader_;
@@ -69,4 +96,7 @@ private:
     QString hoveredAction_;
     QString pressedAction_;
     QPersistentModelIndex pressed_;
+    // Which of the current row's stops the keyboard is on.
+    int stop_ = 0;
+    mutable QHash<std::pair<int, int>, QAccessible::Id> accessible_;
 };

@@ -46,12 +46,17 @@ void DeletedPictures::act(const QString& key, const QString& action) {
     } else if (action == trashName + key) {
         pending_ = key;
         refresh();
+        // The keyboard goes on to the confirmation, on its harmless button.
+        list_->focusStop(cancelName);
     } else if (action == cancelName) {
+        const QString id = pending_.value_or(QString());
         pending_.reset();
         refresh();
+        list_->focusStop(trashName + id);
     } else if (action == confirmName && pending_) {
         const QString id = *std::exchange(pending_, std::nullopt);
         refresh();
+        list_->focusStop(trashName + id);
         // Refusals and failures are the controller's to report; the entry then stays.
         auto moving = studio_->moveToMacTrash(id);
     }
@@ -67,6 +72,17 @@ void DeletedPictures::refresh() {
         }))
         pending_.reset();
 
+    // Every row's key now, the confirmation's under its entry; a cell only when it shows.
+    QList<QString> keys;
+    keys.reserve(removed.size() + 1);
+    qsizetype confirmRow = -1;
+    for (const RemovedPicture& entry : removed) {
+        keys << entry.picture.id;
+        if (pending_ == entry.picture.id) {
+            confirmRow = keys.size();
+            keys << confirmKey + entry.picture.id;
+        }
+    }
     // The buttons of every row, made once and shared: each row's key completes their names.
     const QString restore = QStringLiteral("Wiederherstellen");
     const QString toTrash = Wording::forLinux(QStringLiteral("In den Mac-Papierkorb legen"));
@@ -74,35 +90,35 @@ void DeletedPictures::refresh() {
         CellAction{restoreName, CellAction::Kind::link, restore, restore, true}};
     QList<CellAction> both = restoreOnly;
     both << CellAction{trashName, CellAction::Kind::glyph, QStringLiteral("trash"), toTrash, true};
-    QList<PictureCell> cells;
-    cells.reserve(removed.size() + 1);
-    for (const RemovedPicture& entry : removed) {
-        const Picture& picture = entry.picture;
-        PictureCell cell;
-        cell.key = picture.id;
-        cell.picture = picture.id;
-        // Named here: finding a trashed picture by its id would first walk the whole library.
-        cell.file = studio.files.url(picture);
-        cell.title = picture.title;
-        cell.name = QStringLiteral("removed.") + picture.id;
-        // A built-in example can only come back, never go to the desktop's trash.
-        cell.actions = picture.type == Picture::Origin::example ? restoreOnly : both;
-        cells << std::move(cell);
-        if (pending_ == picture.id) {
-            PictureCell confirm;
-            confirm.key = confirmKey + picture.id;
-            confirm.name = QStringLiteral("trash.confirmation");
-            confirm.title = toTrash;
-            confirm.bare = true;
-            confirm.actions << CellAction{cancelName, CellAction::Kind::leading,
-                                          QStringLiteral("Abbrechen"), QString()}
-                            << CellAction{
-                                   confirmName, CellAction::Kind::trailing,
-                                   Wording::forLinux(QStringLiteral("In den Mac-Papierkorb")),
-                                   QString()};
-            cells << std::move(confirm);
-        }
-    }
-    list_->cells().setCells(std::move(cells));
+    const QList<CellAction> confirmation{
+        CellAction{cancelName, CellAction::Kind::leading, QStringLiteral("Abbrechen"), QString()},
+        CellAction{confirmName, CellAction::Kind::trailing,
+                   Wording::forLinux(QStringLiteral("In den Mac-Papierkorb")), QString()}};
+    list_->cells().setRows(
+        std::move(keys), [held = studio_, removed, confirmRow, restoreOnly, both, confirmation,
+                          toTrash](qsizetype row) {
+            const bool confirming = confirmRow >= 0 && row == confirmRow;
+            const Picture& picture =
+                removed[confirmRow >= 0 && row >= confirmRow ? row - 1 : row].picture;
+            PictureCell cell;
+            if (confirming) {
+                cell.key = confirmKey + picture.id;
+                cell.name = QStringLiteral("trash.confirmation");
+                cell.title = toTrash;
+                cell.bare = true;
+                cell.actions = confirmation;
+                return cell;
+            }
+            cell.key = picture.id;
+            cell.picture = picture.id;
+            // Named here: finding a trashed picture by its id would first walk the whole library.
+            if (held)
+                cell.file = held->files.url(picture);
+            cell.title = picture.title;
+            cell.name = QStringLiteral("removed.") + picture.id;
+            // A built-in example can only come back, never go to the desktop's trash.
+            cell.actions = picture.type == Picture::Origin::example ? restoreOnly : both;
+            return cell;
+        });
     list_->setEnabled(studio.busy.isEmpty());
 }

@@ -55,10 +55,17 @@ void ReferencePicker::refresh() {
     if (!studio_)
         return;
     const Studio& studio = *studio_;
-    const QList<QString>& ticked = studio.selectedExamples;
+    const QList<QString> ticked = studio.selectedExamples;
     const bool full = ticked.size() >= mostTicked;
-    QList<PictureCell> cells;
-    for (const Picture& picture : studio.referenceOptions()) {
+    // Every offered picture's key now; a cell only when it shows.
+    const QList<Picture> pictures = studio.state.pictures;
+    const QList<qsizetype> order = studio.referenceOrder();
+    QList<QString> keys;
+    keys.reserve(order.size());
+    for (const qsizetype place : order)
+        keys << pictures[place].id;
+    grid_->cells().setRows(std::move(keys), [pictures, order, ticked, full](qsizetype row) {
+        const Picture& picture = pictures[order[row]];
         const bool chosen = ticked.contains(picture.id);
         PictureCell cell;
         cell.key = picture.id;
@@ -69,9 +76,8 @@ void ReferencePicker::refresh() {
         cell.value = chosen ? QStringLiteral("Ausgewählt") : QStringLiteral("Nicht ausgewählt");
         cell.chosen = chosen;
         cell.enabled = chosen || !full;
-        cells << std::move(cell);
-    }
-    grid_->cells().setCells(std::move(cells));
+        return cell;
+    });
 
     const QString label = saveLabel(ticked.size());
     if (label_->text() != label) {

@@ -73,11 +73,15 @@ void SourcePicker::refresh() {
     if (hint_->hint() != text)
         hint_->setHint(text);
 
-    const QList<Picture>& pictures = studio.state.pictures;
-    QList<PictureCell> cells;
-    cells.reserve(pictures.size());
-    for (const Picture& picture : pictures) {
-        const bool chosen = studio.pendingSources.count(picture.id) > 0;
+    // Every picture's key now; a cell only when it shows.
+    const QList<Picture> pictures = studio.state.pictures;
+    QList<QString> keys;
+    keys.reserve(pictures.size());
+    for (const Picture& picture : pictures)
+        keys << picture.id;
+    grid_->cells().setRows(std::move(keys), [held = studio_, pictures](qsizetype row) {
+        const Picture& picture = pictures[row];
+        const bool chosen = held && held->pendingSources.count(picture.id) > 0;
         PictureCell cell;
         cell.key = picture.id;
         cell.picture = picture.id;
@@ -85,9 +89,8 @@ void SourcePicker::refresh() {
         cell.name = QStringLiteral("source.") + picture.id;
         cell.value = chosen ? QStringLiteral("Ausgewählt") : QStringLiteral("Nicht ausgewählt");
         cell.chosen = chosen;
-        cells << std::move(cell);
-    }
-    grid_->cells().setCells(std::move(cells));
+        return cell;
+    });
     grid_->setVisible(!pictures.isEmpty());
     empty_->setVisible(pictures.isEmpty());
 

@@ -1,6 +1,7 @@
 #include "shell/menubar.h"
 
 #include "controller/studio.h"
+#include "kit/kit.h"
 #include "shell/popover.h"
 #include "shell/scheduler.h"
 
@@ -119,6 +120,11 @@ bool Menubar::key(QKeyEvent* event) {
         (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const MenuInput input = MenuPolicy::key(event->key());
 
+    // A control the keyboard moved to presses itself with Space or Return.
+    if (looked == Qt::NoModifier &&
+        (input == MenuInput::space || input == MenuInput::returnKey) &&
+        popover_->focusWidget() && showsKeyboardFocus(popover_->focusWidget()))
+        return false;
     if (looked == Qt::NoModifier)
         return handle(input, editingText, repeating);
     if (looked == Qt::AltModifier)

@@ -794,6 +794,21 @@ TEST_F(ConfirmTest, AMixThumbnailOpensThePreviewWhenThereIsOne) {
     EXPECT_EQ(opened, QStringList{s.files.url(mixed[1])});
 }
 
+TEST_F(ConfirmTest, TheKeyboardReachesTheMixThumbnailsAfterTheShuffle) {
+    Studio& s = open(library(5));
+    s.chooseCategories(std::nullopt);
+    s.prepareMix(std::nullopt, true);
+    QStringList opened;
+    s.enlarge = [&](const QString& file) { opened << file; };
+    ASSERT_TRUE(tabTo(QStringLiteral("mix.shuffle")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto* grid = qobject_cast<PictureGrid*>(QApplication::focusWidget());
+    ASSERT_TRUE(grid) << "the pictures come next";
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList{s.files.url(s.artInput.mixPictures()[1])});
+}
+
 // The header decodes a pasted picture once per draft, off the GUI thread, however often the
 // screen refreshes.
 TEST_F(ConfirmTest, APastedPictureIsDecodedOncePerDraft) {

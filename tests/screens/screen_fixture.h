@@ -4,11 +4,13 @@
 #include "screens/panel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHash>
 #include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <functional>
 #include <vector>
 
 // A profile over a stored collection whose picture files exist, and the popover's panel over
@@ -84,6 +86,24 @@ protected:
         ASSERT_TRUE(widget);
         ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+
+    // Presses Tab in the active popover, as a person would, until a widget that `reached` accepts
+    // has the keyboard; that widget, or none once the whole chain was passed.
+    QWidget* tabTo(const std::function<bool(QWidget*)>& reached) const {
+        panel->activateWindow();
+        if (!QTest::qWaitForWindowActive(panel.get()))
+            return nullptr;
+        for (int step = 0; step < 60; ++step) {
+            QWidget* focused = QApplication::focusWidget();
+            if (focused && reached(focused))
+                return focused;
+            QTest::keyClick(focused ? focused : panel.get(), Qt::Key_Tab);
+        }
+        return nullptr;
+    }
+    QWidget* tabTo(const QString& name) const {
+        return tabTo([&](QWidget* at) { return at->objectName() == name; });
     }
 
     // The texts of a menu's items in order; "—" for a divider, "▸ " before a submenu's title.

@@ -169,6 +169,21 @@ TEST_F(SourcesScreenTest, AcceptingStoresGoesBackAndTellsWhenTheChangeStopped) {
     }
 }
 
+TEST_F(SourcesScreenTest, TheKeyboardAloneTicksAndCommits) {
+    Studio& s = opened(3);
+    auto* grid = view<PictureGrid>(QStringLiteral("sources.grid"));
+    ASSERT_EQ(tabTo(QStringLiteral("sources.grid")), grid);
+    // p1 p2 / p3: untick p1, tick p3 below it.
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Return})
+        QTest::keyClick(grid, key);
+    EXPECT_EQ(s.pendingSources, TextSet{QStringLiteral("p3")});
+    QWidget* save = tabTo(QStringLiteral("sources.save"));
+    ASSERT_TRUE(save);
+    QTest::keyClick(save, Qt::Key_Space);
+    EXPECT_EQ(s.route().kind, Route::Case::settings);
+    EXPECT_EQ(s.state.preferences.sourceIDs, TextSet{QStringLiteral("p3")});
+}
+
 TEST_F(SourcesScreenTest, AFailingSaveStaysAndKeepsTheOldChoice) {
     Studio& s = opened(3, true);
     tick(QStringLiteral("p2"));
@@ -293,6 +308,17 @@ TEST_F(CategoriesScreenTest, TypedTextTappedRowsAndWhatIsSaved) {
         EXPECT_EQ(group(s), c.saved);
         EXPECT_EQ(s.route().kind, Route::Case::home);
     }
+}
+
+TEST_F(CategoriesScreenTest, TheKeyboardChoosesARow) {
+    Studio& s = opened();
+    auto* list = view<PictureRowList>(QStringLiteral("categories.list"));
+    ASSERT_EQ(tabTo(QStringLiteral("categories.list")), list);
+    // Berge, Leer, Meer: the second row down.
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Space})
+        QTest::keyClick(list, key);
+    EXPECT_EQ(s.groupingDraft, QStringLiteral("Meer"));
+    EXPECT_EQ(marked(), QStringList{QStringLiteral("Meer")});
 }
 
 TEST_F(CategoriesScreenTest, ATapClearsTheField) {

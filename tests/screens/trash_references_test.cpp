@@ -121,6 +121,44 @@ TEST_F(TrashListTest, RestoringEveryEntryLeavesTheScreen) {
     EXPECT_TRUE(s.state.picture(QStringLiteral("a")));
 }
 
+// Tab reaches the list; the arrows walk its rows and buttons, Space and Return press them.
+TEST_F(TrashListTest, TheKeyboardAloneRestoresAndDiscards) {
+    Studio& s = opened();
+    const QString file = s.files.url(a);
+    ASSERT_EQ(tabTo(QStringLiteral("trash.list")), list());
+    const struct {
+        Qt::Key key;
+        QString stop; // where the keyboard is afterwards
+    } steps[] = {
+        {Qt::Key_Right, QStringLiteral("restore.e")}, // an example has nothing beyond
+        {Qt::Key_Down, QStringLiteral("restore.a")},
+        {Qt::Key_Right, QStringLiteral("trash.a")},
+        {Qt::Key_Space, QStringLiteral("trash.cancel")}, // the confirmation opens under it
+        {Qt::Key_Space, QStringLiteral("trash.a")},      // and closes again
+        {Qt::Key_Return, QStringLiteral("trash.cancel")},
+        {Qt::Key_Right, QStringLiteral("trash.confirm")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        QTest::keyClick(list(), step.key);
+        EXPECT_EQ(list()->focusedStop(), step.stop);
+    }
+    EXPECT_TRUE(trash->moved.isEmpty());
+    QTest::keyClick(list(), Qt::Key_Return);
+    EXPECT_TRUE(pumpUntil([&] { return !trash->moved.isEmpty(); }));
+    EXPECT_EQ(trash->moved, QStringList{file});
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("e"), QStringLiteral("b")}));
+
+    // The keyboard stays in the list: on to b and back into the collection.
+    QTest::keyClick(list(), Qt::Key_End);
+    QTest::keyClick(list(), Qt::Key_Left);
+    EXPECT_EQ(list()->focusedStop(), QStringLiteral("restore.b"));
+    QTest::keyClick(list(), Qt::Key_Space);
+    EXPECT_TRUE(s.state.picture(QStringLiteral("b")));
+    EXPECT_EQ(trashIDs(s), QStringList{QStringLiteral("e")});
+    EXPECT_EQ(list()->focusedStop(), QStringLiteral("restore.e"));
+}
+
 TEST_F(TrashListTest, WhileBusyTheWholeListIsDisabled) {
     Studio& s = opened();
     press(QStringLiteral("trash.a"));
@@ -181,6 +219,23 @@ protected:
         return button(QStringLiteral("art.references.save"))->findChild<ActionLabel*>()->text();
     }
 };
+
+TEST_F(ReferencesScreenTest, TheKeyboardTicksAndSaves) {
+    Studio& s = opened();
+    ASSERT_TRUE(tabTo(QStringLiteral("art.references.grid")));
+    // b, a, c in one row: tick b and a; c is then disabled and the arrow passes it by.
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Right, Qt::Key_Return, Qt::Key_Right})
+        QTest::keyClick(grid(), key);
+    EXPECT_EQ(s.selectedExamples, (QList<QString>{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(grid()->currentIndex().row(), 1);
+    // Then on to the save button.
+    QWidget* save = tabTo(QStringLiteral("art.references.save"));
+    ASSERT_TRUE(save);
+    QTest::keyClick(save, Qt::Key_Space);
+    EXPECT_EQ(s.route().kind, Route::Case::render);
+    ASSERT_EQ(s.artInput.examples.size(), 2);
+    EXPECT_EQ(s.artInput.examples[1].id, QStringLiteral("a"));
+}
 
 TEST_F(ReferencesScreenTest, TwoTicksDisableTheRestAndTheLabelCountsTheGuide) {
     Studio& s = opened();

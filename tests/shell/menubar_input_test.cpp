@@ -1,10 +1,12 @@
 #include "menubar_fixture.h"
 
 #include "controller/studio.h"
+#include "kit/kit.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -184,6 +186,40 @@ TEST_F(MenubarInputTest, AFieldBeingEditedKeepsItsKeysButNotEscape) {
     EXPECT_TRUE(popoverShown());
     press(Qt::Key_Escape);
     EXPECT_FALSE(popoverShown());
+}
+
+// On the player, Space and Return are the player's, unless the keyboard moved to a button.
+TEST_F(MenubarInputTest, AButtonReachedByTheKeyboardTakesSpaceAndReturn) {
+    focusInPopover(false);
+    auto* button = new Press(new QLabel(QStringLiteral("Los")), false, false, 7);
+    catcher->parentWidget()->layout()->addWidget(button);
+    QCoreApplication::processEvents();
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+    const struct {
+        Qt::FocusReason reason;
+        int key;
+        int clicks;
+        std::vector<Key> player;
+    } cases[] = {
+        {Qt::TabFocusReason, Qt::Key_Space, 1, {}},
+        {Qt::TabFocusReason, Qt::Key_Return, 1, {}},
+        {Qt::ActiveWindowFocusReason, Qt::Key_Space, 0, {{A::apply, false}}},
+        {Qt::ActiveWindowFocusReason, Qt::Key_Return, 0, {{A::moreLikeThis, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        clicks = 0;
+        recorded.keys.clear();
+        button->clearFocus();
+        button->setFocus(c.reason);
+        press(c.key);
+        QKeyEvent up(QEvent::KeyRelease, c.key, Qt::NoModifier,
+                     c.key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QCoreApplication::sendEvent(menubar->popover()->windowHandle(), &up);
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(recorded.keys, c.player);
+    }
 }
 
 TEST_F(MenubarInputTest, ControlVPastesAPictureAndLeavesTheRestToTheField) {

@@ -727,6 +727,8 @@ void Confirm::refresh() {
                 p.grid = new PictureGrid(s, look);
                 p.grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 p.thumbs->hold(p.grid);
+                // A grid made now would come last to the keyboard: it goes after the count row.
+                QWidget::setTabOrder(p.remix, p.grid);
                 connect(p.grid, &PictureGrid::picked, this, [this](const QString& id) {
                     if (!studio_ || !studio_->enlarge)
                         return;
