@@ -223,6 +223,50 @@ namespace {
 
 const char* const keyboardFocusProperty = "halveaKeyboardFocus";
 
+// Whether the last input came from the keyboard, watched over the whole application.
+class InputWatch final : public QObject {
+public:
+    static InputWatch& instance() {
+        static QPointer<InputWatch> made;
+        if (!made)
+            made = new InputWatch;
+        return *made;
+    }
+    bool keyboard() const { return keyboard_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            shift(true);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            shift(false);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    InputWatch() : QObject(QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    void shift(bool keyboard) {
+        if (keyboard_ == keyboard)
+            return;
+        keyboard_ = keyboard;
+        // The focused control draws or drops its ring.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->update();
+    }
+
+    bool keyboard_ = true;
+};
+
 class KeyboardFocus final : public QObject {
 public:
     explicit KeyboardFocus(QWidget* widget) : QObject(widget) {}
@@ -233,9 +277,12 @@ protected:
         switch (event->type()) {
         case QEvent::FocusIn: {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            widget->setProperty(keyboardFocusProperty, reason == Qt::TabFocusReason ||
-                                                           reason == Qt::BacktabFocusReason ||
-                                                           reason == Qt::ShortcutFocusReason);
+            // Arrows moving between a group's buttons hand the focus on without a reason.
+            widget->setProperty(keyboardFocusProperty,
+                                reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                                    reason == Qt::ShortcutFocusReason ||
+                                    (reason == Qt::OtherFocusReason &&
+                                     InputWatch::instance().keyboard()));
             break;
         }
         case QEvent::KeyPress:
@@ -259,11 +306,16 @@ protected:
 } // namespace
 
 void trackKeyboardFocus(QWidget* widget) {
+    InputWatch::instance();
     widget->installEventFilter(new KeyboardFocus(widget));
 }
 
 bool showsKeyboardFocus(const QWidget* widget) {
-    return widget->hasFocus() && widget->property(keyboardFocusProperty).toBool();
+    if (!widget->hasFocus() || !InputWatch::instance().keyboard())
+        return false;
+    // A control that isn't tracked has only the last input to go by.
+    const QVariant cameByKeyboard = widget->property(keyboardFocusProperty);
+    return !cameByKeyboard.isValid() || cameByKeyboard.toBool();
 }
 
 void paintFocusRing(QPainter& painter, const QRectF& box, double radius, bool onAccent) {
@@ -745,59 +797,8 @@ private:
     QString typed_; // digits typed in a row since the last click
 };
 
-// Whether the last input came from the keyboard, watched over the whole application.
-class InputWatch final : public QObject {
-public:
-    static InputWatch& instance() {
-        static QPointer<InputWatch> made;
-        if (!made)
-            made = new InputWatch;
-        return *made;
-    }
-    bool keyboard() const { return keyboard_; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            shift(true);
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::TouchBegin:
-            shift(false);
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    InputWatch() : QObject(QCoreApplication::instance()) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    void shift(bool keyboard) {
-        if (keyboard_ == keyboard)
-            return;
-        keyboard_ = keyboard;
-        // The focused control draws or drops its ring.
-        if (QWidget* focused = QApplication::focusWidget())
-            focused->update();
-    }
-
-    bool keyboard_ = true;
-};
 
 } // namespace
-
-void watchInput() {
-    InputWatch::instance();
-}
-
-bool showsFocus(const QWidget* widget) {
-    return widget->hasFocus() && InputWatch::instance().keyboard();
-}
 
 void fieldBox(QAbstractSpinBox* field) {
     chrome(field);

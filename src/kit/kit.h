@@ -181,9 +181,11 @@ protected:
 };
 
 // Keeps whether the widget's focus came from the keyboard (Tab, or a key pressed since), so that
-// its ring shows for keyboard use only and not when a window's activation hands it the focus.
+// its ring shows for keyboard use only: not when a window's activation hands it the focus, nor
+// when focus falls onto it because a clicked-away part hid. A control that draws its focus calls
+// it when made, so that its first focus already knows its source.
 void trackKeyboardFocus(QWidget* widget);
-// Whether the widget has the focus and the keyboard brought it there.
+// Whether the widget has the focus, the keyboard brought it there and the last input was a key.
 bool showsKeyboardFocus(const QWidget* widget);
 
 // The keyboard's ring around a control or a painted cell or button, drawn just inside `box`;
@@ -231,13 +233,6 @@ void fieldBox(QAbstractSpinBox* field);
 // windows of their own and inherit no palette. Disabled items show in the secondary colour.
 void dressMenu(QMenu* menu, const QPalette& panel);
 
-// Whether a control shows that it has keyboard focus: it has it, and the last input was a key.
-// Focus that falls onto a control because a clicked-away part hid draws no ring; the first
-// key brings the ring back.
-bool showsFocus(const QWidget* widget);
-// Starts watching where the input comes from; a control that draws its focus calls it when
-// made, so that the first focus already knows its source.
-void watchInput();
 
 // Draws the widget's text in the secondary colour (the palette's placeholder colour).
 void secondaryStyle(QWidget* widget);

@@ -477,13 +477,13 @@ TEST_F(ConfirmTest, FocusThatFallsWhenTheBoxOpensShowsNoRingUntilAKey) {
     ASSERT_FALSE(subject->isVisible());
     QWidget* fallen = QApplication::focusWidget();
     ASSERT_TRUE(fallen);
-    EXPECT_FALSE(showsFocus(fallen))
+    EXPECT_FALSE(showsKeyboardFocus(fallen))
         << fallen->metaObject()->className() << " " << fallen->accessibleName().toStdString();
-    EXPECT_FALSE(showsFocus(segment(Rendition::close)));
+    EXPECT_FALSE(showsKeyboardFocus(segment(Rendition::close)));
     // A key brings the ring back: the user now moves by keyboard.
     QTest::keyClick(fallen, Qt::Key_Tab);
     ASSERT_TRUE(QApplication::focusWidget());
-    EXPECT_TRUE(showsFocus(QApplication::focusWidget()));
+    EXPECT_TRUE(showsKeyboardFocus(QApplication::focusWidget()));
 }
 
 TEST_F(ConfirmTest, TheAnalysisBoxClosesOnEveryWayOutAndStartsTheAnalysis) {
