@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
+#include <QDBusVirtualObject>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -18,6 +19,33 @@ class FakeRequest : public QObject {
 
 public Q_SLOTS:
     void Close() {}
+};
+
+// The request object once the portal has answered and withdrawn it, as a bus library sees it
+// that answers a look from a thread of its own while the Response the portal emitted just
+// before still waits there (Qt does, for an object no longer registered): the look finds no
+// request, and the Response follows right behind its answer.
+class OvertakenResponse : public QDBusVirtualObject {
+public:
+    OvertakenResponse(QDBusMessage response, QObject* parent)
+        : QDBusVirtualObject(parent), response_(std::move(response)) {}
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QStringLiteral("Introspect"))
+            return false;
+        QDBusConnection bus = connection;
+        bus.send(message.createReply(QStringLiteral("<node/>")));
+        if (!sent_) {
+            bus.send(response_);
+            sent_ = true;
+        }
+        return true;
+    }
+
+private:
+    QDBusMessage response_;
+    bool sent_ = false;
 };
 
 // The desktop portal's Wallpaper interface on the test session bus. It reads the picture through
@@ -33,6 +61,8 @@ public:
     int delayMs = 0;
     bool answers = true;
     bool exportsRequest = false;
+    // The answer comes only after the next look at the withdrawn request (OvertakenResponse).
+    bool responseOvertaken = false;
     QByteArray received;
     QVariantMap options;
 
@@ -52,21 +82,22 @@ public Q_SLOTS:
         QDBusConnection bus = connection();
         if (exportsRequest)
             bus.registerObject(request, new FakeRequest, QDBusConnection::ExportAllSlots);
-        // Answers after the reply, as the portal does once the desktop has done its part.
-        // The answer goes out before the request object is withdrawn, as the portal does, so
-        // that a look at the object in between never finds it gone without an answer.
+        // Answers after the reply, as the portal does once the desktop has done its part, and
+        // before the request object is withdrawn. Sent from this thread, the answer still waits
+        // for the bus thread, which may answer a look at the withdrawn object first.
         QTimer::singleShot(delayMs, this, [this, request, bus]() mutable {
-            if (answers) {
-                QDBusMessage response = QDBusMessage::createSignal(
-                    request, QStringLiteral("org.freedesktop.portal.Request"),
-                    QStringLiteral("Response"));
-                response << code << QVariantMap();
+            QDBusMessage response = QDBusMessage::createSignal(
+                request, QStringLiteral("org.freedesktop.portal.Request"),
+                QStringLiteral("Response"));
+            response << code << QVariantMap();
+            if (answers && !responseOvertaken)
                 bus.send(response);
-            }
             if (QObject* exported = bus.objectRegisteredAt(request)) {
                 bus.unregisterObject(request);
                 delete exported;
             }
+            if (answers && responseOvertaken)
+                bus.registerVirtualObject(request, new OvertakenResponse(response, this));
         });
         return QDBusObjectPath(request);
     }
@@ -140,6 +171,18 @@ TEST_F(PortalDesktopTest, APermissionGivenLateStillSetsThePictureWhileTheThreadG
     TickCounter counter;
     EXPECT_EQ(failure(), QString());
     EXPECT_GE(counter.ticks, 5);
+    EXPECT_EQ(shownOn(*desktop, screen), QUrl::fromLocalFile(file));
+}
+
+TEST_F(PortalDesktopTest, AResponseOvertakenByALookAtTheWithdrawnRequestStillCounts) {
+    const auto host = portal();
+    ASSERT_TRUE(host->registered);
+    host->call([&] {
+        host->service()->delayMs = 300;
+        host->service()->exportsRequest = true;
+        host->service()->responseOvertaken = true;
+    });
+    EXPECT_EQ(failure(), QString());
     EXPECT_EQ(shownOn(*desktop, screen), QUrl::fromLocalFile(file));
 }
 
