@@ -21,30 +21,36 @@ public Q_SLOTS:
     void Close() {}
 };
 
-// The request object once the portal has answered and withdrawn it, as a bus library sees it
-// that answers a look from a thread of its own while the Response the portal emitted just
-// before still waits there (Qt does, for an object no longer registered): the look finds no
-// request, and the Response follows right behind its answer.
-class OvertakenResponse : public QDBusVirtualObject {
+// The request object of a portal whose bus library answers a look at it from a thread of its
+// own while the Response the portal emitted just before withdrawing the object still waits
+// there, as Qt does: once answered, a look finds no request, and the Response comes right
+// behind that look's reply.
+class OvertakenRequest : public QDBusVirtualObject {
 public:
-    OvertakenResponse(QDBusMessage response, QObject* parent)
-        : QDBusVirtualObject(parent), response_(std::move(response)) {}
+    using QDBusVirtualObject::QDBusVirtualObject;
+
+    void answer(QDBusMessage response) { response_ = std::move(response); }
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.member() != QStringLiteral("Introspect"))
             return false;
         QDBusConnection bus = connection;
+        if (!response_) {
+            bus.send(message.createReply(QStringLiteral(
+                "<node><interface name=\"org.freedesktop.portal.Request\"/></node>")));
+            return true;
+        }
         bus.send(message.createReply(QStringLiteral("<node/>")));
         if (!sent_) {
-            bus.send(response_);
+            bus.send(*response_);
             sent_ = true;
         }
         return true;
     }
 
 private:
-    QDBusMessage response_;
+    std::optional<QDBusMessage> response_;
     bool sent_ = false;
 };
 
@@ -61,7 +67,7 @@ public:
     int delayMs = 0;
     bool answers = true;
     bool exportsRequest = false;
-    // The answer comes only after the next look at the withdrawn request (OvertakenResponse).
+    // The exported request object is an OvertakenRequest.
     bool responseOvertaken = false;
     QByteArray received;
     QVariantMap options;
@@ -80,24 +86,31 @@ public Q_SLOTS:
                                 sender + u'/' +
                                 given.value(QStringLiteral("handle_token")).toString();
         QDBusConnection bus = connection();
-        if (exportsRequest)
+        OvertakenRequest* overtaken = nullptr;
+        if (exportsRequest && responseOvertaken) {
+            overtaken = new OvertakenRequest(this);
+            bus.registerVirtualObject(request, overtaken);
+        } else if (exportsRequest) {
             bus.registerObject(request, new FakeRequest, QDBusConnection::ExportAllSlots);
+        }
         // Answers after the reply, as the portal does once the desktop has done its part, and
         // before the request object is withdrawn. Sent from this thread, the answer still waits
         // for the bus thread, which may answer a look at the withdrawn object first.
-        QTimer::singleShot(delayMs, this, [this, request, bus]() mutable {
+        QTimer::singleShot(delayMs, this, [this, request, bus, overtaken]() mutable {
             QDBusMessage response = QDBusMessage::createSignal(
                 request, QStringLiteral("org.freedesktop.portal.Request"),
                 QStringLiteral("Response"));
             response << code << QVariantMap();
-            if (answers && !responseOvertaken)
+            if (overtaken && answers) {
+                overtaken->answer(response);
+                return;
+            }
+            if (answers)
                 bus.send(response);
             if (QObject* exported = bus.objectRegisteredAt(request)) {
                 bus.unregisterObject(request);
                 delete exported;
             }
-            if (answers && responseOvertaken)
-                bus.registerVirtualObject(request, new OvertakenResponse(response, this));
         });
         return QDBusObjectPath(request);
     }
