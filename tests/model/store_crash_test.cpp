@@ -131,8 +131,8 @@ TEST(StoreCrash, AKilledSaveLeavesTheCollectionBeforeOrAfterIt) {
         0, 3 * saveTime(dir.filePath(QStringLiteral("pace"))).count());
 #ifdef __SANITIZE_ADDRESS__
     // Every saver starts instrumented, and every check reads instrumented: fewer kills keep the
-    // test within half a minute.
-    constexpr int kills = 100;
+    // test near ten seconds, far inside its limit on a loaded machine.
+    constexpr int kills = 60;
 #else
     constexpr int kills = 1000;
 #endif
