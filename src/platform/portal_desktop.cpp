@@ -31,6 +31,7 @@ public:
         connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this,
                 [this] { finish(std::nullopt); });
         check_.setInterval(check);
+        check_.setSingleShot(true);
         connect(&check_, &QTimer::timeout, this, &PortalAnswer::checkRequest);
     }
     ~PortalAnswer() override {
@@ -73,7 +74,10 @@ private:
     }
 
     // The portal exports the request object until it answers; an object that has gone without
-    // an answer means none will come.
+    // an answer means none will come. A bus library may answer the look from a thread of its
+    // own, ahead of a Response the portal emitted just before withdrawing the object, so a gone
+    // object is looked at once more: that look, sent only after the first answer arrived,
+    // queues behind the Response. Looks never overlap, for the same reason.
     void checkRequest() {
         QDBusMessage call = QDBusMessage::createMethodCall(
             portalService, watched_, QStringLiteral("org.freedesktop.DBus.Introspectable"),
@@ -82,13 +86,21 @@ private:
         connect(pending, &QDBusPendingCallWatcher::finished, this,
                 [this](QDBusPendingCallWatcher* done) {
                     done->deleteLater();
+                    if (ended)
+                        return;
                     const QDBusMessage reply = done->reply();
-                    if (reply.type() == QDBusMessage::ErrorMessage &&
-                        reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NoReply"))
-                        return; // busy, not gone
+                    const bool busy =
+                        reply.type() == QDBusMessage::ErrorMessage &&
+                        reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NoReply");
                     const QString xml = reply.arguments().value(0).toString();
-                    if (!xml.contains(requestInterface))
+                    if (busy || xml.contains(requestInterface)) {
+                        check_.start();
+                    } else if (!seenGone_) {
+                        seenGone_ = true;
+                        checkRequest();
+                    } else {
                         finish(std::nullopt);
+                    }
                 });
     }
 
@@ -97,6 +109,7 @@ private:
     QTimer check_;
     QStringList requests_;
     QString watched_;
+    bool seenGone_ = false;
 };
 
 QString senderPart(const QDBusConnection& bus) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -83,6 +85,20 @@ private:
     pid_t pid_ = -1;
 };
 
+// How long one save of the changing collection takes in this build on this machine: the median
+// of a few, since a busy disk now and then holds one up many times over.
+std::chrono::microseconds saveTime(const QString& root) {
+    const Files files(root, root + QStringLiteral("-assets"), false, true);
+    std::vector<std::chrono::steady_clock::duration> took;
+    for (int generation = 1; generation <= 21; ++generation) {
+        const auto start = std::chrono::steady_clock::now();
+        files.write(ChangingCollection::at(generation));
+        took.push_back(std::chrono::steady_clock::now() - start);
+    }
+    std::nth_element(took.begin(), took.begin() + took.size() / 2, took.end());
+    return std::chrono::duration_cast<std::chrono::microseconds>(took[took.size() / 2]);
+}
+
 TEST(StoreCrash, AKilledSaveLeavesTheCollectionBeforeOrAfterIt) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -109,12 +125,14 @@ TEST(StoreCrash, AKilledSaveLeavesTheCollectionBeforeOrAfterIt) {
     }
 
     std::mt19937 random{std::random_device{}()};
-    // A save here takes some hundred microseconds, so a kill within 3 ms lands anywhere in the
-    // first few saves of a run.
-    std::uniform_int_distribution<int> delay(0, 3000);
+    // A kill lands anywhere in the first three saves of a run, however long a save takes: about
+    // a millisecond in the plain build, ten times that under AddressSanitizer.
+    std::uniform_int_distribution<qint64> delay(
+        0, 3 * saveTime(dir.filePath(QStringLiteral("pace"))).count());
 #ifdef __SANITIZE_ADDRESS__
-    // Every saver starts instrumented, several times slower: fewer kills keep within the limit.
-    constexpr int kills = 300;
+    // Every saver starts instrumented, and every check reads instrumented: fewer kills keep the
+    // test near ten seconds, far inside its limit on a loaded machine.
+    constexpr int kills = 60;
 #else
     constexpr int kills = 1000;
 #endif
@@ -168,7 +186,7 @@ TEST(StoreCrash, AKilledSaveLeavesTheCollectionBeforeOrAfterIt) {
         } else if (backup) {
             ASSERT_EQ(*backup, *storeBefore);
         }
-        if (backup) {
+        if (backup && backup != backupBefore) {
             ASSERT_NO_THROW(StoreJson::decode(*backup));
         }
         generation = found;
@@ -182,7 +200,8 @@ TEST(StoreCrash, AKilledSaveLeavesTheCollectionBeforeOrAfterIt) {
     }
     ::munmap(shared, sizeof(Progress));
 
-    std::cout << inside << " of " << kills << " kills landed inside a save\n";
+    std::cout << inside << " of " << kills << " kills landed inside a save, each within "
+              << delay.max() << " µs of the first one's start\n";
     RecordProperty("killsInsideASave", inside);
     // Kills that all fell between saves would prove nothing about an interrupted one.
     EXPECT_GT(inside, 0);

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
+#include <QDBusVirtualObject>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -18,6 +19,39 @@ class FakeRequest : public QObject {
 
 public Q_SLOTS:
     void Close() {}
+};
+
+// The request object of a portal whose bus library answers a look at it from a thread of its
+// own while the Response the portal emitted just before withdrawing the object still waits
+// there, as Qt does: once answered, a look finds no request, and the Response comes right
+// behind that look's reply.
+class OvertakenRequest : public QDBusVirtualObject {
+public:
+    using QDBusVirtualObject::QDBusVirtualObject;
+
+    void answer(QDBusMessage response) { response_ = std::move(response); }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QStringLiteral("Introspect"))
+            return false;
+        QDBusConnection bus = connection;
+        if (!response_) {
+            bus.send(message.createReply(QStringLiteral(
+                "<node><interface name=\"org.freedesktop.portal.Request\"/></node>")));
+            return true;
+        }
+        bus.send(message.createReply(QStringLiteral("<node/>")));
+        if (!sent_) {
+            bus.send(*response_);
+            sent_ = true;
+        }
+        return true;
+    }
+
+private:
+    std::optional<QDBusMessage> response_;
+    bool sent_ = false;
 };
 
 // The desktop portal's Wallpaper interface on the test session bus. It reads the picture through
@@ -33,6 +67,8 @@ public:
     int delayMs = 0;
     bool answers = true;
     bool exportsRequest = false;
+    // The exported request object is an OvertakenRequest.
+    bool responseOvertaken = false;
     QByteArray received;
     QVariantMap options;
 
@@ -50,19 +86,27 @@ public Q_SLOTS:
                                 sender + u'/' +
                                 given.value(QStringLiteral("handle_token")).toString();
         QDBusConnection bus = connection();
-        if (exportsRequest)
+        OvertakenRequest* overtaken = nullptr;
+        if (exportsRequest && responseOvertaken) {
+            overtaken = new OvertakenRequest(this);
+            bus.registerVirtualObject(request, overtaken);
+        } else if (exportsRequest) {
             bus.registerObject(request, new FakeRequest, QDBusConnection::ExportAllSlots);
-        // Answers after the reply, as the portal does once the desktop has done its part.
-        // The answer goes out before the request object is withdrawn, as the portal does, so
-        // that a look at the object in between never finds it gone without an answer.
-        QTimer::singleShot(delayMs, this, [this, request, bus]() mutable {
-            if (answers) {
-                QDBusMessage response = QDBusMessage::createSignal(
-                    request, QStringLiteral("org.freedesktop.portal.Request"),
-                    QStringLiteral("Response"));
-                response << code << QVariantMap();
-                bus.send(response);
+        }
+        // Answers after the reply, as the portal does once the desktop has done its part, and
+        // before the request object is withdrawn. Sent from this thread, the answer still waits
+        // for the bus thread, which may answer a look at the withdrawn object first.
+        QTimer::singleShot(delayMs, this, [this, request, bus, overtaken]() mutable {
+            QDBusMessage response = QDBusMessage::createSignal(
+                request, QStringLiteral("org.freedesktop.portal.Request"),
+                QStringLiteral("Response"));
+            response << code << QVariantMap();
+            if (overtaken && answers) {
+                overtaken->answer(response);
+                return;
             }
+            if (answers)
+                bus.send(response);
             if (QObject* exported = bus.objectRegisteredAt(request)) {
                 bus.unregisterObject(request);
                 delete exported;
@@ -153,6 +197,18 @@ TEST_F(PortalDesktopTest, APermissionGivenLateStillSetsThePictureWhileTheThreadG
     TickCounter counter;
     EXPECT_EQ(failure(), QString());
     EXPECT_GE(counter.ticks, 5);
+    EXPECT_EQ(shownOn(*desktop, screen), QUrl::fromLocalFile(file));
+}
+
+TEST_F(PortalDesktopTest, AResponseOvertakenByALookAtTheWithdrawnRequestStillCounts) {
+    const auto host = portal();
+    ASSERT_TRUE(host->registered);
+    host->call([&] {
+        host->service()->delayMs = 300;
+        host->service()->exportsRequest = true;
+        host->service()->responseOvertaken = true;
+    });
+    EXPECT_EQ(failure(), QString());
     EXPECT_EQ(shownOn(*desktop, screen), QUrl::fromLocalFile(file));
 }
 

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <limits>
 
 // What the services share, as tables over them: the key rule of the remote image clients, texts
 // per status, strict Base64, the final picture check, the reply limits and the way through the
@@ -274,6 +275,14 @@ QByteArray padded(const QByteArray& body, qsizetype size) {
 }
 
 TEST(ServiceReplies, EachReaderTakesItsLimitAndTheSenderCutsOffALongerReply) {
+    // A reply at the limit is parsed whole, some ten seconds per 100 MB under AddressSanitizer;
+    // there only the small limits are read that far, and the plain build reads every one. A byte
+    // over is refused before any parsing, so each reader still shows where it stops.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr qint64 mostParsedWhole = 10'000'000;
+#else
+    constexpr qint64 mostParsedWhole = std::numeric_limits<qint64>::max();
+#endif
     const QString batchText =
         QStringLiteral("Google-Sparauftrag konnte nicht abgerufen werden (HTTP 200).");
     const QString analysisText =
@@ -325,7 +334,9 @@ TEST(ServiceReplies, EachReaderTakesItsLimitAndTheSenderCutsOffALongerReply) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.read) {
-            EXPECT_EQ(failureOf([&] { c.read(padded(c.readable, c.most)); }), QString());
+            if (c.most <= mostParsedWhole) {
+                EXPECT_EQ(failureOf([&] { c.read(padded(c.readable, c.most)); }), QString());
+            }
             EXPECT_EQ(failureOf([&] { c.read(padded(c.readable, c.most + 1)); }), c.text);
         }
 
