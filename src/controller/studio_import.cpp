@@ -40,7 +40,7 @@ public:
                       return {};
                   try {
                       QByteArray stored = Photo::generated(input);
-                      if (stored.isSharedWith(input))
+                      if (Photo::storedAsIs(input))
                           return {};
                       return {std::move(stored), {}};
                   } catch (...) {
