@@ -384,10 +384,8 @@ bool reachesEndMarker(const QByteArray& bytes) {
             continue;
         if (size - at < 2)
             return false;
-        const qsizetype length = data[at] << 8 | data[at + 1];
-        // A length no decoder accepts: refusing the picture is the decoder's part.
-        if (length < 2)
-            return true;
+        // A length under 2 covers no more than itself, as the decoder takes it.
+        const qsizetype length = qMax(data[at] << 8 | data[at + 1], 2);
         if (size - at < length)
             return false;
         at += length;

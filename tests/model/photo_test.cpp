@@ -452,6 +452,8 @@ TEST(PhotoGenerated, AJpegCutShortIsRefused) {
     } cases[] = {
         {"whole", plain, true},
         {"bytes after the end marker", plain + QByteArray("\0\xff\xd8 Anhang", 10), true},
+        {"a comment claiming no length",
+         plain.left(2) + QByteArray("\xff\xfe\0\0", 4) + plain.mid(2), true},
         {"cut after the scan header", plain.left(scanData(plain)), false},
         {"cut in the scan", plain.left((scanData(plain) + plain.size()) / 2), false},
         {"without the end marker", plain.chopped(2), false},
