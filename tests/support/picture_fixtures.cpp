@@ -197,7 +197,7 @@ QByteArray PictureFixtures::cutShortJpeg() {
 }
 
 QByteArray PictureFixtures::jpegWithRestart() {
-    const auto segment = [](char marker, const QByteArray& body) {
+    const auto segment = [](char marker, const QByteArray& body) -> QByteArray {
         QByteArray out("\xff", 1);
         out.append(marker);
         appendBig16(out, quint16(body.size() + 2));
