@@ -2,7 +2,7 @@
 // file with the same reader, hash and atomic writer, and nothing else. Folders of 50 and 200
 // distinct 12-megapixel JPEGs, which the import stores as they are. The import also reports as
 // peak_growth_MiB how far the heap rose above where it started, which must not grow with the
-// folder.
+// folder. At the end each import's speed is printed as a share of that of the baseline.
 #include "controller/studio.h"
 #include "heap_peak.h"
 #include "model/file_contents.h"
@@ -23,6 +23,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -128,6 +132,37 @@ void readHashCopy(benchmark::State& state, const Source& source) {
     state.SetBytesProcessed(state.iterations() * source.bytes);
 }
 
+// Shows the table as usual and keeps each benchmark's bytes per second and heap growth.
+class Collecting : public benchmark::ConsoleReporter {
+public:
+    Collecting() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
+    struct Figures {
+        double bytesPerSecond = 0;
+        double peakGrowth = 0;
+    };
+    std::map<std::string, Figures> figures;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            Figures& kept = figures[run.benchmark_name()];
+            if (const auto rate = run.counters.find("bytes_per_second"); rate != run.counters.end())
+                kept.bytesPerSecond = rate->second.value;
+            if (const auto peak = run.counters.find("peak_growth_MiB"); peak != run.counters.end())
+                kept.peakGrowth = peak->second.value;
+        }
+    }
+};
+
+// Benchmark names carry their options: "importFolder/200/iterations:3/real_time".
+const Collecting::Figures* find(const Collecting& collected, const std::string& prefix) {
+    for (const auto& [name, figures] : collected.figures)
+        if (name.rfind(prefix + "/", 0) == 0)
+            return &figures;
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,7 +206,20 @@ int main(int argc, char** argv) {
             ->Iterations(3);
     }
 
-    benchmark::RunSpecifiedBenchmarks();
+    Collecting reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const Source* source : {&small, &large}) {
+        const std::string count = "/" + std::to_string(source->count);
+        const Collecting::Figures* import = find(reporter, "importFolder" + count);
+        const Collecting::Figures* baseline = find(reporter, "readHashCopy" + count);
+        if (!import || !baseline || baseline->bytesPerSecond <= 0)
+            continue;
+        const double mega = 1024.0 * 1024.0;
+        std::printf("%d files: import %.1f MB/s, read + hash + write %.1f MB/s: %.0f %%, heap "
+                    "growth %.2f MiB\n",
+                    source->count, import->bytesPerSecond / mega, baseline->bytesPerSecond / mega,
+                    100 * import->bytesPerSecond / baseline->bytesPerSecond, import->peakGrowth);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -31,6 +31,8 @@ Studio::Studio(Files profile, Platform platform, QObject* parent)
 
     importLane_.setMaxThreadCount(1);
     importLane_.setThreadPriority(QThread::LowPriority);
+    checkLane_.setMaxThreadCount(1);
+    checkLane_.setThreadPriority(QThread::LowPriority);
 
     transient_.setSingleShot(true);
     // A notice lasts its duration, not up to 5 % more.
@@ -70,6 +72,7 @@ Studio::~Studio() {
     // A file still being written is named only once its work ends; the waiting coroutine never
     // resumes to record it.
     importLane_.waitForDone();
+    checkLane_.waitForDone();
     for (const QString& name : unrecorded_->take())
         QFile::remove(files.picturesFolder() + QLatin1Char('/') + name);
 }

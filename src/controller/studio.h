@@ -388,6 +388,9 @@ private:
     // The one low-priority thread that imports a folder's files and stores a kept original: one
     // after the other on the same thread, so that the memory one file used serves the next.
     QThreadPool importLane_;
+    // The one low-priority thread on which an imported file is checked while the import lane
+    // hashes and writes it.
+    QThreadPool checkLane_;
     // Names of picture files written in the background that no saved store names yet. Should
     // the controller go first (the application quits), they are removed with it.
     struct UnrecordedFiles {

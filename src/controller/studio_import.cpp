@@ -13,56 +13,104 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <future>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
-// Writes the picture's bytes beside the work on them when they are stored as they are: the
-// write, which waits on the disk, and the check, which decodes, then take the time of the longer.
-// A picture that fails its check loses its file again.
-class ConcurrentWrite {
+// The check of a picture's bytes (Photo::generated) on its own lane, beside the hash and the write
+// of the same bytes on the caller's: the file takes the time of the longer, not of both. A check
+// left without being asked for its result (the bytes were known) is skipped if it has not begun,
+// else it runs out unseen.
+class Check {
 public:
-    ConcurrentWrite(const Files& profile, const QByteArray& bytes) : profile_(profile) {
-        if (Photo::storedAsIs(bytes))
-            name_ =
-                std::async(std::launch::async, [&profile, &bytes] { return profile.store(bytes); });
-    }
-    ~ConcurrentWrite() {
-        if (!name_.valid())
-            return;
-        try {
-            QFile::remove(profile_.picturesFolder() + QLatin1Char('/') + name_.get());
-        } catch (...) {
-            // Nothing was written.
-        }
-    }
-    ConcurrentWrite(const ConcurrentWrite&) = delete;
-    ConcurrentWrite& operator=(const ConcurrentWrite&) = delete;
+    Check(const QByteArray& bytes, QThreadPool* lane)
+        : bytes_(bytes), wanted_(std::make_shared<std::atomic_bool>(true)),
+          outcome_(QtConcurrent::run(
+              lane, [bytes = QByteArray(bytes), wanted = wanted_]() mutable -> Outcome {
+                  // The task and its result let go of the bytes before the caller learns the
+                  // outcome, so that they never outlive the file's turn.
+                  const QByteArray input = std::exchange(bytes, QByteArray());
+                  if (!*wanted)
+                      return {};
+                  try {
+                      QByteArray stored = Photo::generated(input);
+                      if (Photo::storedAsIs(input))
+                          return {};
+                      return {std::move(stored), {}};
+                  } catch (...) {
+                      return {std::nullopt, std::current_exception()};
+                  }
+              })) {}
+    ~Check() { *wanted_ = false; }
+    Check(const Check&) = delete;
+    Check& operator=(const Check&) = delete;
 
-    // The stored file's name; the bytes are written now unless they already are.
-    QString finish(const QByteArray& stored) {
-        return name_.valid() ? name_.get() : profile_.store(stored);
+    // What to store of the bytes, once the check is done; throws what it failed with.
+    QByteArray stored() const {
+        Outcome outcome = outcome_.result();
+        if (outcome.failure)
+            std::rethrow_exception(outcome.failure);
+        return outcome.remade ? std::move(*outcome.remade) : bytes_;
     }
 
 private:
-    const Files& profile_;
-    std::future<QString> name_;
+    // A QFuture would turn every failure that isn't a QException into QUnhandledException.
+    struct Outcome {
+        std::optional<QByteArray> remade; // none when the bytes are stored as they are
+        std::exception_ptr failure;
+    };
+    QByteArray bytes_;
+    std::shared_ptr<std::atomic_bool> wanted_;
+    QFuture<Outcome> outcome_;
 };
 
-// Reads, checks, files and stores one picture of a folder. Runs off the GUI thread and touches
-// only what it is handed. Nothing for content that is already known; throws when the file
-// cannot be read, decoded or stored. Every decoded image is gone when it returns, so memory
-// does not grow with the folder.
+// A picture file written before its check has decided on it: removed again unless kept.
+class Written {
+public:
+    explicit Written(const Files& profile) : profile_(profile) {}
+    ~Written() {
+        if (name_)
+            QFile::remove(profile_.picturesFolder() + QLatin1Char('/') + *name_);
+    }
+    Written(const Written&) = delete;
+    Written& operator=(const Written&) = delete;
+
+    void store(const QByteArray& bytes) { name_ = profile_.store(bytes); }
+    bool done() const { return name_.has_value(); }
+    QString keep() { return *std::exchange(name_, std::nullopt); }
+
+private:
+    const Files& profile_;
+    std::optional<QString> name_;
+};
+
+// Reads, checks, files and stores one picture of a folder. Runs off the GUI thread, with the
+// check on `checkLane`, and touches only what it is handed. Nothing for content that is already
+// known; throws when the file cannot be read, decoded or stored. Every decoded image is gone
+// when it returns, so memory does not grow with the folder.
 std::optional<Picture> admit(const QUrl& file, const Files& profile, const QSet<QString>& known,
-                             const ImageClassifier& classifier, double date) {
+                             const ImageClassifier& classifier, double date,
+                             QThreadPool* checkLane) {
+    // Read once: the bytes hashed are the bytes checked and stored, however the file changes.
     const QByteArray bytes = Photo::fileData(file);
+    const Check check(bytes, checkLane);
     const QString hash = PictureImport::importHash(bytes);
-    // A duplicate costs one read and one hash; it is never decoded.
+    // A duplicate costs one read and one hash; what its check finds is never looked at.
     if (known.contains(hash))
         return std::nullopt;
-    ConcurrentWrite write(profile, bytes);
-    const QByteArray stored = Photo::generated(bytes);
+    // Bytes stored as they are go to disk while the check decodes; others are what it makes.
+    Written written(profile);
+    if (Photo::storedAsIs(bytes))
+        written.store(bytes);
+    const QByteArray stored = check.stored();
+    if (!written.done())
+        written.store(stored);
 
     Picture picture;
     picture.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -85,7 +133,7 @@ std::optional<Picture> admit(const QUrl& file, const Files& profile, const QSet<
                                      world->category, world->ideas, false};
     }
 
-    picture.file = write.finish(stored);
+    picture.file = written.keep();
     return picture;
 }
 
@@ -148,9 +196,11 @@ QCoro::Task<void> Studio::importFolder(QUrl folder) {
     // One file after the other: the next starts only once the last result is applied.
     for (qsizetype i = 0; i < list.size(); ++i) {
         setProgress(QStringLiteral("Bild %1 von %2 …").arg(i + 1).arg(list.size()));
+        // The lanes outlive the work: the destructor waits for both.
         auto work = [file = list.at(i), profile = files, known, classifier = platform_.classifier,
-                     date = referenceSeconds(platform_.clock->now()), unrecorded = unrecorded_] {
-            std::optional<Picture> made = admit(file, profile, known, *classifier, date);
+                     date = referenceSeconds(platform_.clock->now()), unrecorded = unrecorded_,
+                     checkLane = &checkLane_] {
+            std::optional<Picture> made = admit(file, profile, known, *classifier, date, checkLane);
             if (made)
                 unrecorded->add(made->file);
             return made;

@@ -65,6 +65,7 @@ QCoro::Task<void> Studio::preparePaste(ClipboardImage::Source source, Route show
         const QByteArray bytes = source.kind == ClipboardImage::Source::Kind::file
                                      ? Photo::fileData(source.file)
                                      : source.data;
+        Photo::requireWhole(bytes);
         return Photo::reference(bytes, clipboardLimit);
     };
     std::optional<QByteArray> guide;

@@ -359,6 +359,39 @@ QImage decodeWithHeif(const QByteArray& bytes, int edge) {
     return inSRgb(std::move(image));
 }
 
+// Whether JPEG bytes reach their end-of-image marker. Marker segments are stepped over by their
+// lengths, so the end marker of a preview inside the Exif data is not taken for the picture's own;
+// entropy-coded data is searched for the next marker, past stuffed zeros and restart markers.
+bool reachesEndMarker(const QByteArray& bytes) {
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype at = 2; // past the start marker
+    for (;;) {
+        const auto* found =
+            static_cast<const uchar*>(std::memchr(data + at, 0xFF, size_t(size - at)));
+        if (!found)
+            return false;
+        at = found - data + 1;
+        while (at < size && data[at] == 0xFF) // fill bytes
+            ++at;
+        if (at == size)
+            return false;
+        const uchar marker = data[at++];
+        if (marker == 0xD9)
+            return true;
+        // No length follows a stuffed zero, a restart marker, TEM or SOI.
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue;
+        if (size - at < 2)
+            return false;
+        // A length under 2 covers no more than itself, as the decoder takes it.
+        const qsizetype length = qMax(data[at] << 8 | data[at + 1], 2);
+        if (size - at < length)
+            return false;
+        at += length;
+    }
+}
+
 } // namespace
 
 bool Photo::hasPngSignature(const QByteArray& bytes) {
@@ -401,10 +434,16 @@ QByteArray Photo::reference(const QByteArray& bytes, qint64 limit) {
 }
 
 QByteArray Photo::generated(const QByteArray& bytes) {
+    requireWhole(bytes);
     decode(bytes, 24, generatedLimit);
     if (storedAsIs(bytes))
         return bytes;
     return jpegOnWhite(decode(bytes, 8192, generatedLimit), 99);
+}
+
+void Photo::requireWhole(const QByteArray& bytes) {
+    if (hasJpegSignature(bytes) && !reachesEndMarker(bytes))
+        throw NoteError(unreadableText());
 }
 
 bool Photo::storedAsIs(const QByteArray& bytes) {

@@ -26,10 +26,13 @@ QImage decode(const QByteArray& bytes, int edge, qint64 limit);
 QByteArray reference(const QByteArray& bytes, qint64 limit);
 
 // What to store of a returned or imported picture: PNG and JPEG of at most 32 MiB byte for byte,
-// anything else that decodes as a JPEG on white.
+// anything else that decodes as a JPEG on white. A JPEG cut short is refused (requireWhole).
 QByteArray generated(const QByteArray& bytes);
 // Whether generated() gives these very bytes back when they decode.
 bool storedAsIs(const QByteArray& bytes);
+// Refuses, as unreadable, JPEG bytes that end before their end-of-image marker: a file cut short,
+// whose missing rows a decoder would fill with grey. Bytes after the marker are fine.
+void requireWhole(const QByteArray& bytes);
 
 // The picture flattened on white as a JPEG of the given quality, at most fileLimit bytes.
 QByteArray jpegOnWhite(const QImage& image, int quality);

@@ -1,4 +1,5 @@
 #include "model/local_path.h"
+#include "model/photo.h"
 #include "model/picture_import.h"
 #include "model/topic.h"
 #include "model/visual_hint.h"
@@ -113,17 +114,20 @@ TEST_F(ImportTest, AddsNewPicturesInFolderOrderInFrontAndShowsTheFirst) {
     reopen(before);
     put(QStringLiteral("b 10.png"), png(1));
     put(QStringLiteral("b 9.png"), png(2));
+    const QByteArray webp =
+        PictureFixtures::encoded(PictureFixtures::bands(8, 6, {Qt::green}), "webp");
+    put(QStringLiteral("b 11.webp"), webp);
     studio->show(Route::Case::add);
     clock->set(QDateTime(QDate(2026, 5, 1), QTime(8, 0), QTimeZone::utc()));
 
     import();
 
     const QList<Picture>& pictures = studio->state.pictures;
-    EXPECT_EQ(titles(pictures),
-              (QStringList{QStringLiteral("b 9"), QStringLiteral("b 10"), QStringLiteral("alt")}));
+    EXPECT_EQ(titles(pictures), (QStringList{QStringLiteral("b 9"), QStringLiteral("b 10"),
+                                             QStringLiteral("b 11"), QStringLiteral("alt")}));
     EXPECT_EQ(studio->state.current, pictures.first().id);
     EXPECT_EQ(studio->route().kind, Route::Case::home);
-    EXPECT_EQ(studio->message, QStringLiteral("2 Bilder lokal gespeichert."));
+    EXPECT_EQ(studio->message, QStringLiteral("3 Bilder lokal gespeichert."));
     EXPECT_EQ(files().read(), studio->state) << "saved once at the end";
 
     const Picture& first = pictures.first();
@@ -139,6 +143,12 @@ TEST_F(ImportTest, AddsNewPicturesInFolderOrderInFrontAndShowsTheFirst) {
     QFile file(files().url(first));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), png(2)) << "a PNG is stored as it is";
+
+    const Picture& third = pictures.at(2);
+    EXPECT_EQ(third.importHash, PictureImport::importHash(webp)) << "the hash of the file as read";
+    QFile remade(files().url(third));
+    ASSERT_TRUE(remade.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(Photo::hasJpegSignature(remade.readAll())) << "a WebP is stored as a JPEG";
 }
 
 // A name from another system's encoding: 0xE9 is "é" in Latin-1 and no UTF-8 at all. Such a
@@ -273,10 +283,11 @@ TEST_F(ImportTest, NothingNewButFailuresIsAProblem) {
     studio->show(Route::Case::add);
     put(QStringLiteral("bekannt.png"), png(1));
     put(QStringLiteral("kaputt.jpg"), QByteArrayLiteral("\xff\xd8\xff kein Bild"));
+    put(QStringLiteral("abgeschnitten.jpg"), PictureFixtures::cutShortJpeg());
     const QByteArray saved = storeBytes();
 
     import();
-    EXPECT_EQ(studio->problem, QStringLiteral("Keine neuen Bilder. 1 Dateien liessen sich nicht "
+    EXPECT_EQ(studio->problem, QStringLiteral("Keine neuen Bilder. 2 Dateien liessen sich nicht "
                                               "öffnen. Maximal 32 MB pro Bild."));
     EXPECT_EQ(studio->route().kind, Route::Case::add);
     EXPECT_EQ(storeBytes(), saved);

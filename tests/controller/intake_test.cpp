@@ -15,6 +15,8 @@ constexpr int patience = 20000;
 const QString emptyClipboard = QStringLiteral("Kein Bild in der Zwischenablage. Kopiere ein Bild "
                                               "oder markiere mit Umschalt+Druck einen "
                                               "Bildausschnitt.");
+const QString unreadable =
+    QStringLiteral("Kein lesbares Bild. Versuche es mit JPEG, PNG, HEIC oder WebP bis 32 MB.");
 const QString unpastable = QStringLiteral("Dieses Bild lässt sich nicht einfügen. Kopiere einen "
                                           "kleineren Ausschnitt mit Umschalt+Druck.");
 
@@ -143,6 +145,11 @@ TEST_F(IntakeTest, PastingRefusals) {
              b.fill().setData(QStringLiteral("image/png"), PictureFixtures::pngHeader(40, 30));
          },
          false, true, unpastable},
+        {"a JPEG cut short", Route::Case::home,
+         [](FakePasteboard& b) {
+             b.fill().setData(QStringLiteral("image/jpeg"), PictureFixtures::cutShortJpeg());
+         },
+         false, true, unpastable},
         {"a copied file that is gone", Route::Case::home,
          [](FakePasteboard& b) {
              b.fill().setUrls({QUrl::fromLocalFile(QStringLiteral("/nirgends/weg.png"))});
@@ -268,9 +275,8 @@ TEST_F(IntakeTest, OpeningAFileAfterLeavingTheScreen) {
     };
     const Case cases[] = {
         {"40 MiB", {}, 41'943'040, QStringLiteral("Bitte wähle eine Bilddatei bis 32 MB.")},
-        {"not a picture", QByteArrayLiteral("kein Bild"), 0,
-         QStringLiteral(
-             "Kein lesbares Bild. Versuche es mit JPEG, PNG, HEIC oder WebP bis 32 MB.")},
+        {"not a picture", QByteArrayLiteral("kein Bild"), 0, unreadable},
+        {"a JPEG cut short", PictureFixtures::cutShortJpeg(), 0, unreadable},
         {"a picture", png(8), 0, QString()},
     };
     for (const Case& c : cases) {

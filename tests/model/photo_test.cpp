@@ -4,9 +4,11 @@
 #include "support/picture_fixtures.h"
 #include "support/require_component.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -414,6 +416,66 @@ TEST(PhotoGenerated, RefusesWhatIsNoAcceptedPicture) {
     for (const auto& bytes : cases)
         EXPECT_EQ(failureOf([&] { Photo::generated(bytes); }), unreadable)
             << bytes.left(16).toHex().constData();
+}
+
+// What a decoder would show grey: every cut lies where the picture's structure still reads, so
+// only its missing end tells. Bytes after the end marker stay accepted, whatever they hold.
+TEST(PhotoGenerated, AJpegCutShortIsRefused) {
+    const QByteArray plain = encoded(noise(64, 48), "jpeg", 90);
+    const QByteArray withPreview =
+        withExifThumbnail(plain, encoded(bands(16, 12, {Qt::red, Qt::blue}), "jpeg"));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(noise(64, 48)));
+    const QByteArray progressive = buffer.data();
+    const QByteArray restarts = jpegWithRestart();
+
+    const QByteArray scanHeader("\xff\xda", 2);
+    // Where the entropy-coded data of the last scan (a preview's come first) begins.
+    const auto scanData = [&](const QByteArray& jpeg) {
+        const qsizetype header = jpeg.lastIndexOf(scanHeader);
+        return header + 2 + (quint8(jpeg[header + 2]) << 8 | quint8(jpeg[header + 3]));
+    };
+    const qsizetype secondScan =
+        progressive.indexOf(scanHeader, progressive.indexOf(scanHeader) + 2);
+    ASSERT_GT(secondScan, 0) << "a progressive JPEG has several scans";
+    const qsizetype previewData = scanData(withPreview);
+    ASSERT_GT(withPreview.lastIndexOf(QByteArray("\xff\xd9", 2), previewData), 0)
+        << "the preview's end marker lies before the picture's data";
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        {"whole", plain, true},
+        {"bytes after the end marker", plain + QByteArray("\0\xff\xd8 Anhang", 10), true},
+        {"a comment claiming no length",
+         plain.left(2) + QByteArray("\xff\xfe\0\0", 4) + plain.mid(2), true},
+        {"cut after the scan header", plain.left(scanData(plain)), false},
+        {"cut in the scan", plain.left((scanData(plain) + plain.size()) / 2), false},
+        {"without the end marker", plain.chopped(2), false},
+        {"half an end marker", plain.chopped(1), false},
+        {"with an Exif preview", withPreview, true},
+        {"with an Exif preview, cut in the scan",
+         withPreview.left((previewData + withPreview.size()) / 2), false},
+        {"progressive", progressive, true},
+        {"progressive, cut between scans", progressive.left(secondScan), false},
+        {"with a restart marker", restarts, true},
+        {"cut after a restart marker",
+         restarts.left(restarts.indexOf(QByteArray("\xff\xd0", 2)) + 2), false},
+    };
+    for (const auto& c : cases) {
+        QByteArray stored;
+        EXPECT_EQ(failureOf([&] { stored = Photo::generated(c.bytes); }),
+                  c.whole ? QString() : unreadable)
+            << c.name;
+        if (c.whole) {
+            EXPECT_TRUE(stored == c.bytes) << c.name;
+        }
+    }
 }
 
 class PhotoFileData : public ::testing::Test {

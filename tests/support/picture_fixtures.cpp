@@ -168,6 +168,55 @@ QByteArray PictureFixtures::withExifOrientation(const QByteArray& jpeg, int orie
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
+QByteArray PictureFixtures::withExifThumbnail(const QByteArray& jpeg, const QByteArray& thumbnail) {
+    QByteArray exif("Exif\0\0MM\0\x2a", 10);
+    appendBig32(exif, 8);  // first directory right after the header
+    appendBig16(exif, 0);  // nothing in the main picture's directory
+    appendBig32(exif, 14); // the preview's directory follows
+    appendBig16(exif, 2);
+    for (const quint16 tag : {0x0201, 0x0202}) { // the preview's offset and length
+        appendBig16(exif, tag);
+        appendBig16(exif, 4); // LONG
+        appendBig32(exif, 1);
+        appendBig32(exif, tag == 0x0201 ? 44 : quint32(thumbnail.size()));
+    }
+    appendBig32(exif, 0); // no further directory
+    exif.append(thumbnail);
+    QByteArray segment("\xff\xe1", 2);
+    appendBig16(segment, quint16(exif.size() + 2));
+    segment.append(exif);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+QByteArray PictureFixtures::cutShortJpeg() {
+    const QByteArray jpeg =
+        encoded(bands(64, 48, {Qt::red, Qt::green, Qt::blue, Qt::yellow}), "jpeg");
+    const qsizetype scan = jpeg.lastIndexOf(QByteArray("\xff\xda", 2));
+    const qsizetype data = scan + 2 + (quint8(jpeg[scan + 2]) << 8 | quint8(jpeg[scan + 3]));
+    return jpeg.left((data + jpeg.size()) / 2);
+}
+
+QByteArray PictureFixtures::jpegWithRestart() {
+    const auto segment = [](char marker, const QByteArray& body) -> QByteArray {
+        QByteArray out("\xff", 1);
+        out.append(marker);
+        appendBig16(out, quint16(body.size() + 2));
+        return out + body;
+    };
+    // Huffman tables of one code each, "0" for symbol 0: a DC difference of 0, end of block.
+    const QByteArray oneCode = QByteArray(1, '\x01') + QByteArray(15, '\0') + QByteArray(1, '\0');
+    QByteArray jpeg("\xff\xd8", 2);
+    jpeg += segment('\xdb', QByteArray(1, '\0') + QByteArray(64, '\x01'));
+    jpeg += segment('\xc0', QByteArray("\x08\x00\x08\x00\x10\x01\x01\x11\x00", 9));
+    jpeg += segment('\xc4', QByteArray(1, '\x00') + oneCode);
+    jpeg += segment('\xc4', QByteArray(1, '\x10') + oneCode);
+    jpeg += segment('\xdd', QByteArray("\x00\x01", 2)); // a restart after every block
+    jpeg += segment('\xda', QByteArray("\x01\x01\x00\x00\x3f\x00", 6));
+    // Each block is the two bits 00, padded with ones.
+    jpeg += QByteArray("\x3f\xff\xd0\x3f\xff\xd9", 6);
+    return jpeg;
+}
+
 QByteArray PictureFixtures::pngHeader(quint32 width, quint32 height) {
     QByteArray header;
     appendBig32(header, width);

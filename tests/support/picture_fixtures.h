@@ -19,6 +19,16 @@ QByteArray gif(const QImage& image);
 // A JPEG with an Exif orientation tag (1 to 8) put in front of its other segments.
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);
 
+// A JPEG whose Exif data carries the given JPEG as its preview, in front of its other segments.
+QByteArray withExifThumbnail(const QByteArray& jpeg, const QByteArray& thumbnail);
+
+// A JPEG of colour bands cut in the middle of its picture data, which a decoder would finish in
+// grey.
+QByteArray cutShortJpeg();
+
+// A 16x8 grey baseline JPEG of two blocks with a restart marker between them (FF D0).
+QByteArray jpegWithRestart();
+
 // A PNG that consists of a header claiming the given size and a few bytes of broken pixel data.
 QByteArray pngHeader(quint32 width, quint32 height);
 
