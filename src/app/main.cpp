@@ -2,6 +2,7 @@
 #include "model/files.h"
 #include "platform/network_path.h"
 #include "platform/platform.h"
+#include "platform/qt_start.h"
 #include "platform/single_instance.h"
 #include "platform/system_events.h"
 #include "screens/shell_actions.h"
@@ -12,8 +13,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -25,7 +28,23 @@ int main(int argc, char** argv) {
         return instance.askToShow(5s) ? 0 : 1;
     }
 
-    QApplication app(argc, argv);
+    // Qt keeps the arguments it is given for the whole run.
+    QList<QByteArray> kept;
+    std::vector<char*> pointers;
+    QStringList given;
+    for (int i = 0; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    for (const QString& argument :
+         QtStart::arguments(given, QProcessEnvironment::systemEnvironment()))
+        kept << argument.toLocal8Bit();
+    for (QByteArray& argument : kept)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    int count = int(kept.size());
+
+    QApplication app(count, pointers.data());
+    // Before any window exists: Qt's dialogs take their texts when they are built.
+    QtStart::germanTexts(app, QtStart::translationsFolder());
     QApplication::setApplicationName(QStringLiteral("Halvea"));
     QApplication::setApplicationVersion(QStringLiteral(HALVEA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("halvea"));

@@ -10,13 +10,18 @@
 #include "shell/preview_window.h"
 #include "shell/scheduler.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include <cmath>
 
@@ -46,6 +51,26 @@ QList<Popover::Screen> screenList() {
             screens.append(entry);
     }
     return screens;
+}
+
+// Where the open panel starts: the user's pictures folder, else the home folder.
+QString picturesFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
+// Hides what the dialog has left open in windows of their own: the completion list of its path
+// field, a context menu. The window manager keeps a popup on screen that the dialog's closing
+// left behind.
+void closePopups(QWidget* dialog) {
+    for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
+        if (QAbstractItemView* popup = completer->popup())
+            popup->hide();
+    }
+    for (QWidget* child : dialog->findChildren<QWidget*>()) {
+        if (child->isWindow())
+            child->hide();
+    }
 }
 
 QString pictureFilter() {
@@ -199,11 +224,13 @@ void Menubar::file(bool folder) {
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setNameFilter(pictureFilter());
     }
+    dialog->setDirectory(picturesFolder());
     stopWatching();
     closePopover();
 
     const QPointer<Menubar> self(this);
     connect(dialog, &QFileDialog::finished, this, [self, dialog, folder](int answer) {
+        closePopups(dialog);
         dialog->deleteLater();
         if (!self)
             return;
