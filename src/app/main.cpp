@@ -5,6 +5,7 @@
 #include "platform/qt_start.h"
 #include "platform/single_instance.h"
 #include "platform/system_events.h"
+#include "platform/tray_presence.h"
 #include "screens/shell_actions.h"
 #include "shell/menubar.h"
 #include "shell/popover.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProcessEnvironment>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <vector>
 
@@ -61,8 +61,11 @@ int main(int argc, char** argv) {
     parts.events = std::make_shared<SessionEvents>();
     parts.network = std::make_shared<SystemNetworkPath>();
     parts.scheduler = std::make_shared<QtScheduler>();
-    parts.statusItem = [](QMenu* menu) -> std::unique_ptr<StatusItem> {
-        if (QSystemTrayIcon::isSystemTrayAvailable())
+    // Asked of the session itself, not of Qt: Qt decides once whether a StatusNotifierItem
+    // host exists, the first time it is asked.
+    parts.tray = std::make_shared<SystemTrayPresence>();
+    parts.statusItem = [](QMenu* menu, bool inTray) -> std::unique_ptr<StatusItem> {
+        if (inTray)
             return std::make_unique<TrayItem>(menu);
         return std::make_unique<StatusWindow>();
     };

@@ -6,6 +6,7 @@
 #include "shell/status_item.h"
 #include "support/fake_scheduler.h"
 #include "support/fake_system_events.h"
+#include "support/fake_tray_presence.h"
 
 #include <QCoreApplication>
 #include <vector>
@@ -76,7 +77,8 @@ protected:
     std::shared_ptr<FakeScheduler> scheduler = std::make_shared<FakeScheduler>();
     RecordedActions recorded;
     int quits = 0;
-    bool tray = false;
+    bool tray = false; // whether a tray exists at launch
+    std::shared_ptr<FakeTrayPresence> trayPresence = std::make_shared<FakeTrayPresence>();
     std::unique_ptr<Menubar> menubar;
 
     QString trialRoot() const { return temp.filePath(QStringLiteral("Brisel-Testprofil")); }
@@ -99,8 +101,10 @@ protected:
         parts.events = events;
         parts.network = network;
         parts.scheduler = scheduler;
-        parts.statusItem = [this](QMenu* menu) -> std::unique_ptr<StatusItem> {
-            if (tray)
+        trayPresence->set(tray);
+        parts.tray = trayPresence;
+        parts.statusItem = [](QMenu* menu, bool inTray) -> std::unique_ptr<StatusItem> {
+            if (inTray)
                 return std::make_unique<TrayItem>(menu);
             return std::make_unique<StatusWindow>();
         };
