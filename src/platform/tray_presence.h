@@ -44,6 +44,8 @@ private:
     bool xembedManager() const;
 
     QTimer poll_;
+    // The tray manager's selection on the X screen, once asked for.
+    mutable quint32 selection_ = 0;
     QDBusServiceWatcher* watcher_ = nullptr;
     bool xembed_ = false;
     bool host_ = false;

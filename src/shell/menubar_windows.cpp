@@ -14,8 +14,8 @@
 #include <QCompleter>
 #include <QCursor>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>

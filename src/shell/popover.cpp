@@ -106,9 +106,9 @@ void Popover::reposition() {
         if (!area_.isEmpty()) {
             const QRect at(panel, contentSize_);
             const auto room = [full](int free) { return std::clamp(free, 0, full); };
-            margins_ = QMargins(room(at.left() - area_.left()), room(at.top() - area_.top()),
-                                room(area_.right() - at.right()),
-                                room(area_.bottom() - at.bottom()));
+            margins_ =
+                QMargins(room(at.left() - area_.left()), room(at.top() - area_.top()),
+                         room(area_.right() - at.right()), room(area_.bottom() - at.bottom()));
         }
     }
     layout()->setContentsMargins(margins_);

@@ -160,8 +160,8 @@ const Row rows[] = {
              s.env);
      },
      Camera::root, false, withoutDconf, dconfMissing},
-    {"GNOME", [](DesktopSession& s) { return s.startGnomeShell(false); },
-     Camera::gnome, false, withoutDconf, dconfMissing},
+    {"GNOME", [](DesktopSession& s) { return s.startGnomeShell(false); }, Camera::gnome, false,
+     withoutDconf, dconfMissing},
     {"KDE",
      [](DesktopSession& s) -> std::optional<QString> {
          if (auto failed = startX11(s, QStringLiteral("KDE")))

@@ -28,11 +28,9 @@ QList<Shown> halveaWindows(const DesktopSession& session) {
     const DesktopSession::Ran tree = session.run(
         QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, 10000);
     QList<Shown> shown;
-    for (const QRegularExpressionMatch& found :
-         line.globalMatch(QString::fromUtf8(tree.output))) {
-        const DesktopSession::Ran state =
-            session.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), found.captured(1)},
-                        10000);
+    for (const QRegularExpressionMatch& found : line.globalMatch(QString::fromUtf8(tree.output))) {
+        const DesktopSession::Ran state = session.run(
+            QStringLiteral("xwininfo"), {QStringLiteral("-id"), found.captured(1)}, 10000);
         if (!state.output.contains("IsViewable"))
             continue;
         shown << Shown{found.captured(1),
@@ -251,10 +249,10 @@ TEST(ShellOnX11, ATrayThatStartsLaterTakesTheItemOverAndTheWindowReturnsWhenItEn
     ASSERT_EQ(awaitWindows(session, squareAtTopRight), QString())
         << session.reason(halvea, QStringLiteral("halvea")).toStdString();
 
-    const QStringList panel{QStringLiteral("--edge"),     QStringLiteral("bottom"),
-                            QStringLiteral("--align"),    QStringLiteral("right"),
+    const QStringList panel{QStringLiteral("--edge"),      QStringLiteral("bottom"),
+                            QStringLiteral("--align"),     QStringLiteral("right"),
                             QStringLiteral("--widthtype"), QStringLiteral("request"),
-                            QStringLiteral("--height"),   QStringLiteral("24")};
+                            QStringLiteral("--height"),    QStringLiteral("24")};
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round == 1 ? "the tray starts" : "the tray starts again");
         QProcess* tray = session.start(trayer, panel);

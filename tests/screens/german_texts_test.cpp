@@ -20,8 +20,8 @@ protected:
 
     void SetUp() override {
         ScreenTest::SetUp();
-        translator = QtStart::germanTexts(*QCoreApplication::instance(),
-                                          QtStart::translationsFolder());
+        translator =
+            QtStart::germanTexts(*QCoreApplication::instance(), QtStart::translationsFolder());
         ASSERT_TRUE(translator) << "Qt's German translation (qt6-translations-l10n) is missing in "
                                 << QtStart::translationsFolder().toStdString();
     }
@@ -56,12 +56,12 @@ TEST_F(GermanTextsTest, ShortcutNamesAndTheFieldsMenuAreGerman) {
         if (!action->isSeparator())
             entries << action->text();
     }
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("&Rückgängig\tStrg+Z"),
-                                    QStringLiteral("Wieder&herstellen\tStrg+Y"),
-                                    QStringLiteral("&Ausschneiden\tStrg+X"),
-                                    QStringLiteral("&Kopieren\tStrg+C"),
-                                    QStringLiteral("Einf&ügen\tStrg+V"), QStringLiteral("Löschen"),
-                                    QStringLiteral("Alles auswählen\tStrg+A")}));
+    EXPECT_EQ(entries,
+              (QStringList{QStringLiteral("&Rückgängig\tStrg+Z"),
+                           QStringLiteral("Wieder&herstellen\tStrg+Y"),
+                           QStringLiteral("&Ausschneiden\tStrg+X"),
+                           QStringLiteral("&Kopieren\tStrg+C"), QStringLiteral("Einf&ügen\tStrg+V"),
+                           QStringLiteral("Löschen"), QStringLiteral("Alles auswählen\tStrg+A")}));
 }
 
 TEST(GermanTextsMissingTest, WithoutTheTranslationQtStaysAsItWas) {

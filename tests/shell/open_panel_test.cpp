@@ -46,8 +46,8 @@ TEST_F(OpenPanelTest, ThePanelsOpenInThePicturesFolderElseAtHome) {
     Menubar& shell = opened();
     const struct {
         const char* name;
-        QString named;   // the pictures folder in user-dirs.dirs, none when empty
-        bool exists;     // whether that folder exists
+        QString named; // the pictures folder in user-dirs.dirs, none when empty
+        bool exists;   // whether that folder exists
         QString expected;
     } cases[] = {
         {"named and there", QStringLiteral("Bilder"), true, home() + QStringLiteral("/Bilder")},
@@ -60,7 +60,8 @@ TEST_F(OpenPanelTest, ThePanelsOpenInThePicturesFolderElseAtHome) {
         if (!c.named.isEmpty())
             picturesAt(c.named);
         if (c.exists)
-            QDir().mkpath(home() + u'/' + (c.named.isEmpty() ? QStringLiteral("Pictures") : c.named));
+            QDir().mkpath(home() + u'/' +
+                          (c.named.isEmpty() ? QStringLiteral("Pictures") : c.named));
         for (const bool folder : {false, true}) {
             folder ? shell.studio().chooseFolder() : shell.studio().chooseFile();
             ASSERT_TRUE(shell.picker());
