@@ -59,17 +59,12 @@ QString picturesFolder() {
     return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }
 
-// Hides what the dialog has left open in windows of their own: the completion list of its path
-// field, a context menu. The window manager keeps a popup on screen that the dialog's closing
-// left behind.
-void closePopups(QWidget* dialog) {
+// Hides the completion lists of the dialog's path fields: each is a window of its own, not the
+// dialog's child, and a window manager kept one on screen after the dialog had closed.
+void hideCompletions(QWidget* dialog) {
     for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
         if (QAbstractItemView* popup = completer->popup())
             popup->hide();
-    }
-    for (QWidget* child : dialog->findChildren<QWidget*>()) {
-        if (child->isWindow())
-            child->hide();
     }
 }
 
@@ -230,7 +225,7 @@ void Menubar::file(bool folder) {
 
     const QPointer<Menubar> self(this);
     connect(dialog, &QFileDialog::finished, this, [self, dialog, folder](int answer) {
-        closePopups(dialog);
+        hideCompletions(dialog);
         dialog->deleteLater();
         if (!self)
             return;
