@@ -326,7 +326,7 @@ std::optional<QString> DesktopSession::startGnomeShell(bool x11) {
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("XAUTHORITY"), runtime + u'/' + authority.constFirst());
         // The headless shell opens its overview, which covers the windows, once its start-up
-        // animation ends: it is left when the shell has stayed out of it for a second.
+        // animation ends: it is left once the shell stays out of it for three looks in a row.
         const QDeadlineTimer deadline(60000);
         int outside = 0;
         while (outside < 3) {
