@@ -14,6 +14,7 @@
 #include "support/fake_login_item.h"
 #include "support/fake_pasteboard.h"
 #include "support/fake_random.h"
+#include "support/fake_reduced_motion.h"
 #include "support/fake_scheduler.h"
 #include "support/fake_system_events.h"
 #include "support/fake_transport.h"
@@ -52,6 +53,7 @@ void startup(benchmark::State& state) {
         parts.open = [&](bool) { return std::make_unique<Studio>(stored.files, platform); };
         parts.events = std::make_shared<FakeSystemEvents>();
         parts.network = std::make_shared<FakeNetworkPath>();
+        parts.motion = std::make_shared<FakeReducedMotion>();
         parts.scheduler = std::make_shared<FakeScheduler>();
         parts.tray = std::make_shared<TrayPresence>();
         parts.statusItem = [](QMenu*, bool) { return std::make_unique<StatusWindow>(); };

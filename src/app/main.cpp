@@ -3,6 +3,7 @@
 #include "platform/network_path.h"
 #include "platform/platform.h"
 #include "platform/qt_start.h"
+#include "platform/reduced_motion.h"
 #include "platform/single_instance.h"
 #include "platform/system_events.h"
 #include "platform/tray_presence.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     parts.actions = studioActions();
     parts.events = std::make_shared<SessionEvents>();
     parts.network = std::make_shared<SystemNetworkPath>();
+    parts.motion = ReducedMotion::system();
     parts.scheduler = std::make_shared<QtScheduler>();
     // Asked of the session itself, not of Qt: Qt decides once whether a StatusNotifierItem
     // host exists, the first time it is asked.

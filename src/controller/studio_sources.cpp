@@ -8,6 +8,9 @@ void Studio::chooseSources() {
 }
 
 void Studio::acceptSources() {
+    // Like every change, refused while an operation holds the lock, whatever the button shows.
+    if (!busy.isEmpty())
+        return;
     // Pictures deleted while the screen was open drop out.
     TextSet choice;
     for (const Picture& picture : state.pictures)

@@ -65,6 +65,8 @@ QPalette Ink::palette(bool darkScheme) {
     made.setColor(QPalette::Disabled, QPalette::WindowText, text);
     made.setColor(QPalette::Disabled, QPalette::Text, secondary(darkScheme));
     made.setColor(QPalette::Disabled, QPalette::ButtonText, text);
+    // Left unset, a disabled link shows Qt's own blue; the link itself fades what it draws.
+    made.setColor(QPalette::Disabled, QPalette::Link, text);
     made.setColor(QPalette::Disabled, QPalette::Base, Qt::transparent);
     return made;
 }

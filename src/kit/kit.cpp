@@ -7,11 +7,14 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QDateTimeEdit>
 #include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -586,10 +589,147 @@ void fieldBox(QPlainTextEdit* field) {
     field->document()->setDocumentMargin(9);
 }
 
+namespace {
+
+// A spin field's manners: the wheel moves its value only while it has keyboard focus, and
+// otherwise scrolls what lies under it. In a time field a digit typed into a full section
+// replaces what it holds, and four digits typed in a row are a whole time, as on a clock's
+// keypad: a click anywhere and "0627" set 06:27. Left alone, the field refuses digits at a
+// cursor in a full section, which is where a click leaves it.
+class SpinManners final : public QObject {
+public:
+    explicit SpinManners(QAbstractSpinBox* field)
+        : QObject(field), field_(field), dates_(qobject_cast<QDateTimeEdit*>(field)),
+          edit_(field->findChild<QLineEdit*>()) {
+        field->setFocusPolicy(Qt::StrongFocus);
+        field->installEventFilter(this);
+        edit_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Wheel:
+            if (watched == field_ && !field_->hasFocus()) {
+                // Ignored, the wheel goes on to the parent: the column scrolls.
+                event->ignore();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress:
+            // Keys come to the field, which hands them to its line edit past the filters.
+            if (dates_)
+                return typeIntoSection(*static_cast<QKeyEvent*>(event));
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::FocusIn:
+            typed_.clear();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // Whether the key was taken as a whole time.
+    bool typeIntoSection(const QKeyEvent& key) {
+        const QString digit = key.text();
+        if (digit.size() != 1 || !digit.front().isDigit()) {
+            typed_.clear();
+            return false;
+        }
+        typed_ += digit;
+        if (typed_.size() == 4 && dates_->displayFormat() == QStringLiteral("HH:mm")) {
+            const QTime whole(typed_.left(2).toInt(), typed_.right(2).toInt());
+            typed_.clear();
+            if (whole.isValid()) {
+                dates_->setTime(whole);
+                dates_->setSelectedSection(QDateTimeEdit::MinuteSection);
+                return true;
+            }
+        }
+        if (edit_->hasSelectedText())
+            return false;
+        const QString text = edit_->text();
+        const int at = edit_->cursorPosition();
+        int before = 0;
+        while (before < at && text[at - 1 - before].isDigit())
+            ++before;
+        int after = 0;
+        while (at + after < text.size() && text[at + after].isDigit())
+            ++after;
+        // A full section takes the digit in place of what it holds.
+        if (before + after >= 2)
+            dates_->setSelectedSection(dates_->currentSection());
+        return false;
+    }
+
+    QAbstractSpinBox* field_;
+    QDateTimeEdit* dates_;
+    QLineEdit* edit_;
+    QString typed_; // digits typed in a row since the last click
+};
+
+// Whether the last input came from the keyboard, watched over the whole application.
+class InputWatch final : public QObject {
+public:
+    static InputWatch& instance() {
+        static QPointer<InputWatch> made;
+        if (!made)
+            made = new InputWatch;
+        return *made;
+    }
+    bool keyboard() const { return keyboard_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            shift(true);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            shift(false);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    InputWatch() : QObject(QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    void shift(bool keyboard) {
+        if (keyboard_ == keyboard)
+            return;
+        keyboard_ = keyboard;
+        // The focused control draws or drops its ring.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->update();
+    }
+
+    bool keyboard_ = true;
+};
+
+} // namespace
+
+void watchInput() {
+    InputWatch::instance();
+}
+
+bool showsFocus(const QWidget* widget) {
+    return widget->hasFocus() && InputWatch::instance().keyboard();
+}
+
 void fieldBox(QAbstractSpinBox* field) {
     chrome(field);
     field->setFrame(false);
     field->setContentsMargins(6, 4, 6, 4);
+    new SpinManners(field);
 }
 
 // ---- scroll bar, user text ------------------------------------------------------------------

@@ -211,12 +211,22 @@ public:
 // and border in the primary colour.
 void fieldBox(QLineEdit* field);
 void fieldBox(QPlainTextEdit* field);
-// The same chrome, padded to fit a one-line spin box such as a time field.
+// The same chrome, padded to fit a one-line spin box such as a time field. The wheel steps the
+// field only while it has keyboard focus; in a time field typed digits fill the sections in
+// turn, wherever a click left the cursor.
 void fieldBox(QAbstractSpinBox* field);
 
 // Gives a menu and every submenu in it the colours of the panel that opens it: menus are
 // windows of their own and inherit no palette. Disabled items show in the secondary colour.
 void dressMenu(QMenu* menu, const QPalette& panel);
+
+// Whether a control shows that it has keyboard focus: it has it, and the last input was a key.
+// Focus that falls onto a control because a clicked-away part hid draws no ring; the first
+// key brings the ring back.
+bool showsFocus(const QWidget* widget);
+// Starts watching where the input comes from; a control that draws its focus calls it when
+// made, so that the first focus already knows its source.
+void watchInput();
 
 // Draws the widget's text in the secondary colour (the palette's placeholder colour).
 void secondaryStyle(QWidget* widget);

@@ -15,6 +15,7 @@ LinkButton::LinkButton(const QString& text, double pixelSize, QWidget* parent)
     setText(text);
     setFont(kitFont(pixelSize, QFont::Normal));
     setFocusPolicy(Qt::TabFocus);
+    watchInput();
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -44,7 +45,7 @@ void LinkButton::paintEvent(QPaintEvent*) {
     else if (isDown())
         colour = Ink::faded(colour, 0.65);
     QFont shown = font();
-    shown.setUnderline(isEnabled() && (underMouse() || hasFocus()));
+    shown.setUnderline(isEnabled() && (underMouse() || showsFocus(this)));
     painter.setFont(shown);
     painter.setPen(colour);
 

@@ -23,6 +23,7 @@ public:
         setFont(kitFont(12, QFont::Medium));
         setFocusPolicy(Qt::TabFocus);
         setAttribute(Qt::WA_Hover);
+        watchInput();
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
@@ -56,7 +57,7 @@ protected:
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine,
                          fontMetrics().elidedText(text(), Qt::ElideRight, width() - 6));
-        if (hasFocus()) {
+        if (showsFocus(this)) {
             painter.setPen(QPen(Ink::faded(Ink::bern(), 0.7), 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);

@@ -22,6 +22,7 @@ Switch::Switch(const QString& text, QWidget* parent)
     setCheckable(true);
     setFont(kitFont(12.5, QFont::Normal));
     setFocusPolicy(Qt::TabFocus);
+    watchInput();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     animation_->setDuration(120);
     animation_->setEasingCurve(QEasingCurve::OutCubic);
@@ -93,7 +94,7 @@ void Switch::paintEvent(QPaintEvent*) {
     const double radius = track.height() / 2;
     shape.addRoundedRect(groove, radius, radius);
     painter.fillPath(shape, fill);
-    if (hasFocus()) {
+    if (showsFocus(this)) {
         painter.setPen(QPen(Ink::faded(Ink::bern(), 0.6), 1.5));
         painter.drawRoundedRect(groove.adjusted(-1.5, -1.5, 1.5, 1.5), radius + 1.5, radius + 1.5);
     }

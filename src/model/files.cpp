@@ -20,6 +20,7 @@ namespace {
 
 const QString storeName = QStringLiteral("Brisel.json");
 const QString backupName = QStringLiteral("Vor-1.9.json");
+const QString desktopNoteName = QStringLiteral("Hintergrund.json");
 const QString picturesName = QStringLiteral("Bilder");
 
 [[noreturn]] void failWith(int code) {
@@ -129,6 +130,9 @@ QString Files::storeFile() const {
 QString Files::backupFile() const {
     return m_root + QLatin1Char('/') + backupName;
 }
+QString Files::desktopNoteFile() const {
+    return m_root + QLatin1Char('/') + desktopNoteName;
+}
 QString Files::picturesFolder() const {
     return m_root + QLatin1Char('/') + picturesName;
 }
@@ -170,7 +174,7 @@ void Files::removeStaleTemporaries() const {
     // QSaveFile writes "<name>.XXXXXX" beside its target, six random letters or digits.
     static const QRegularExpression temporary(QStringLiteral("^[A-Za-z0-9]{6}$"));
     const QDir folder(m_root);
-    for (const QString& target : {storeName, backupName}) {
+    for (const QString& target : {storeName, backupName, desktopNoteName}) {
         const QStringList found = folder.entryList({target + QStringLiteral(".??????")},
                                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks);
         for (const QString& name : found)

@@ -30,6 +30,8 @@ public:
     QString storeFile() const;
     QString backupFile() const;
     QString picturesFolder() const;
+    // What Halvea set on a desktop that can't tell its wallpaper.
+    QString desktopNoteFile() const;
 
     // Creates the pictures folder and every missing folder above it.
     void prepare() const;
@@ -39,8 +41,9 @@ public:
     // Saves the state atomically; the first save over an existing store without a backup
     // copies it to "Vor-1.9.json" first.
     void write(const CollectionState& state) const;
-    // Removes what saves killed halfway left of the store and the backup: the atomic writer's
-    // temporary files beside them, and nothing else. For the start, before anything is saved.
+    // Removes what saves killed halfway left of the store, the backup and the desktop note: the
+    // atomic writer's temporary files beside them, and nothing else. For the start, before
+    // anything is saved.
     void removeStaleTemporaries() const;
     // Writes new picture bytes under a fresh name and returns that name.
     QString store(const QByteArray& bytes) const;

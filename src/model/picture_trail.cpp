@@ -16,13 +16,29 @@ QSet<QString> knownIDs(const QList<Picture>& pictures) {
 }
 } // namespace
 
+namespace {
+bool breaksLine(QChar c) {
+    const auto category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
+}
+} // namespace
+
 bool isSingleLine(const QString& name) {
     // A line break or tab inside a name would break the one line it is shown on.
-    return std::none_of(name.cbegin(), name.cend(), [](QChar c) {
-        const auto category = c.category();
-        return category == QChar::Other_Control || category == QChar::Separator_Line ||
-               category == QChar::Separator_Paragraph;
-    });
+    return std::none_of(name.cbegin(), name.cend(), breaksLine);
+}
+
+QString onOneLine(const QString& name) {
+    QString folded;
+    folded.reserve(name.size());
+    for (const QChar c : name) {
+        if (!breaksLine(c))
+            folded += c;
+        else if (!folded.endsWith(u' '))
+            folded += u' ';
+    }
+    return folded;
 }
 
 void PictureTrail::append(const QString& id) {

@@ -59,5 +59,6 @@ public:
     }
 };
 
-// The wallpaper layer of this session, chosen once from the desktop it runs in.
-std::unique_ptr<Desktop> makeSystemDesktop();
+// The wallpaper layer of this session, chosen once from the desktop it runs in. Where the
+// desktop can't tell its wallpaper, what Halvea set is kept in `noteFile` for later runs.
+std::unique_ptr<Desktop> makeSystemDesktop(const QString& noteFile);

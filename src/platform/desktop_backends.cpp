@@ -95,7 +95,8 @@ DesktopKind chooseDesktopKind(const DesktopFacts& facts) {
     return DesktopKind::portal;
 }
 
-std::unique_ptr<Desktop> makeDesktop(DesktopKind kind, const QString& sessionType) {
+std::unique_ptr<Desktop> makeDesktop(DesktopKind kind, const QString& sessionType,
+                                     const QString& noteFile) {
     switch (kind) {
     case DesktopKind::gnome:
         return std::make_unique<GSettingsDesktop>(GSettingsDesktop::gnome);
@@ -108,9 +109,9 @@ std::unique_ptr<Desktop> makeDesktop(DesktopKind kind, const QString& sessionTyp
     case DesktopKind::xfce:
         return std::make_unique<XfceDesktop>();
     case DesktopKind::lxqt:
-        return std::make_unique<FileManagerDesktop>(FileManagerDesktop::lxqt);
+        return std::make_unique<FileManagerDesktop>(FileManagerDesktop::lxqt, noteFile);
     case DesktopKind::lxde:
-        return std::make_unique<FileManagerDesktop>(FileManagerDesktop::lxde);
+        return std::make_unique<FileManagerDesktop>(FileManagerDesktop::lxde, noteFile);
     case DesktopKind::sway:
         return std::make_unique<SwayDesktop>();
     case DesktopKind::hyprland:
@@ -118,19 +119,19 @@ std::unique_ptr<Desktop> makeDesktop(DesktopKind kind, const QString& sessionTyp
     case DesktopKind::wlroots:
         return std::make_unique<WlrootsDesktop>();
     case DesktopKind::x11:
-        return std::make_unique<X11Desktop>();
+        return std::make_unique<X11Desktop>(noteFile);
     case DesktopKind::portal:
         break;
     }
     const auto lacking = sessionType == QStringLiteral("x11") ? PortalDesktop::Lacking::x11Setter
                                                               : PortalDesktop::Lacking::portal;
     return std::make_unique<PortalDesktop>(QDBusConnection::sessionBus(), std::chrono::seconds(30),
-                                           lacking);
+                                           lacking, noteFile);
 }
 
-std::unique_ptr<Desktop> makeSystemDesktop() {
+std::unique_ptr<Desktop> makeSystemDesktop(const QString& noteFile) {
     const DesktopFacts facts = DesktopFacts::current();
-    return makeDesktop(chooseDesktopKind(facts), facts.sessionType);
+    return makeDesktop(chooseDesktopKind(facts), facts.sessionType, noteFile);
 }
 
 QList<DesktopScreen> ScreenListDesktop::screens() const {

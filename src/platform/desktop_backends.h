@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/desktop.h"
+#include "platform/desktop_state.h"
 
 #include <QDBusConnection>
 #include <QHash>
@@ -44,7 +45,9 @@ struct DesktopFacts {
 DesktopKind chooseDesktopKind(const DesktopFacts& facts);
 
 // The wallpaper layer of one kind; `sessionType` as in DesktopFacts.
-std::unique_ptr<Desktop> makeDesktop(DesktopKind kind, const QString& sessionType = {});
+// `noteFile` keeps what Halvea set where the desktop can't be asked (see WallpaperNote).
+std::unique_ptr<Desktop> makeDesktop(DesktopKind kind, const QString& sessionType = {},
+                                     const QString& noteFile = {});
 
 // The screens of the running application, primary first.
 class ScreenListDesktop : public Desktop {
@@ -112,11 +115,14 @@ public:
     struct Program {
         const char* name;
         const char* modeArgument; // fills the screen, cutting off the overflow
+        // The wallpaper its settings in the configuration folder name for a screen.
+        std::optional<NotedPicture> (*noted)(const QString& configHome, int screen);
     };
     static const Program lxqt;
     static const Program lxde;
 
-    explicit FileManagerDesktop(const Program& program) : program_(program) {}
+    explicit FileManagerDesktop(const Program& program, QString noteFile = {})
+        : program_(program), note_(std::move(noteFile)) {}
 
     QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) override;
     using Desktop::setWallpaper;
@@ -125,7 +131,7 @@ public:
 
 private:
     Program program_;
-    QString lastSet_;
+    WallpaperNote note_;
 };
 
 // wlroots compositors: swww where its daemon runs, else one swaybg per output, which Halvea
@@ -183,13 +189,15 @@ public:
 // Plain X11: feh, else xwallpaper; every screen at once.
 class X11Desktop : public ScreenListDesktop {
 public:
+    explicit X11Desktop(QString noteFile = {}) : note_(std::move(noteFile)) {}
+
     QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) override;
     using Desktop::setWallpaper;
     QCoro::Task<std::optional<QUrl>> wallpaper(DesktopScreen screen) const override;
     bool setsSingleScreens() const override { return false; }
 
 private:
-    QString lastSet_;
+    WallpaperNote note_;
 };
 
 // The xdg-desktop-portal Wallpaper interface; the picture goes as an open file descriptor.
@@ -203,7 +211,7 @@ public:
     // portal keeps the request open, which is looked at every `requestCheck`.
     explicit PortalDesktop(QDBusConnection bus = QDBusConnection::sessionBus(),
                            std::chrono::milliseconds requestCheck = std::chrono::seconds(30),
-                           Lacking lacking = Lacking::portal);
+                           Lacking lacking = Lacking::portal, QString noteFile = {});
 
     QCoro::Task<void> setWallpaper(QString file, DesktopScreen screen) override;
     using Desktop::setWallpaper;
@@ -214,5 +222,5 @@ private:
     QDBusConnection bus_;
     std::chrono::milliseconds requestCheck_;
     Lacking lacking_;
-    QString lastSet_;
+    WallpaperNote note_;
 };

@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "model/files.h"
 #include "model/random_source.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
@@ -15,7 +16,7 @@ Platform Platform::system(const Files& files) {
     Platform bundle;
     bundle.clock = std::make_shared<SystemClock>();
     bundle.random = std::make_shared<SystemRandomSource>();
-    bundle.desktop = makeSystemDesktop();
+    bundle.desktop = makeSystemDesktop(files.desktopNoteFile());
     bundle.pasteboard = std::make_shared<SystemPasteboard>();
     bundle.trash = std::make_shared<SystemTrash>();
     bundle.loginItem = std::make_shared<AutostartLoginItem>(QCoreApplication::applicationFilePath());

@@ -109,11 +109,13 @@ QString senderPart(const QDBusConnection& bus) {
 } // namespace
 
 PortalDesktop::PortalDesktop(QDBusConnection bus, std::chrono::milliseconds requestCheck,
-                             Lacking lacking)
-    : bus_(std::move(bus)), requestCheck_(requestCheck), lacking_(lacking) {}
+                             Lacking lacking, QString noteFile)
+    : bus_(std::move(bus)), requestCheck_(requestCheck), lacking_(lacking),
+      note_(std::move(noteFile)) {}
 
 QCoro::Task<void> PortalDesktop::setWallpaper(QString file, DesktopScreen) {
     const QString path = QFileInfo(file).absoluteFilePath();
+    const QDateTime started = QDateTime::currentDateTimeUtc();
     QFile picture(path);
     if (!picture.open(QIODevice::ReadOnly))
         throw SystemError(picture.errorString());
@@ -173,14 +175,12 @@ QCoro::Task<void> PortalDesktop::setWallpaper(QString file, DesktopScreen) {
     if (code != 0)
         throw SystemError(
             QStringLiteral("Die Desktop-Schnittstelle hat das Hintergrundbild abgelehnt."));
-    lastSet_ = path;
+    note_.remember(path, started);
 }
 
 // The portal offers no way to read the wallpaper; what Halvea set last is all that is known.
 QCoro::Task<std::optional<QUrl>> PortalDesktop::wallpaper(DesktopScreen) const {
-    if (lastSet_.isEmpty())
-        co_return std::nullopt;
-    co_return QUrl::fromLocalFile(lastSet_);
+    co_return note_.shown(std::nullopt);
 }
 
 #include "portal_desktop.moc"

@@ -14,16 +14,18 @@ QString Wording::forLinux(QString text) {
         {QStringLiteral("Lege Halvea in «Programme» ab und prüfe die Anmeldeobjekte in den "
                         "Systemeinstellungen."),
          QStringLiteral("Prüfe die Autostart-Einträge in den Systemeinstellungen.")},
-        // The local engine: any Stable Diffusion server with its API on localhost.
+        // The local engine: any Stable Diffusion server with its API on localhost. A word
+        // joiner keeps the option "--api" on one line where a text wraps.
         {QStringLiteral("Gratis mit Draw Things. Wähle dort ein lokales Modell, deaktiviere "
                         "Cloud Compute und aktiviere unter Advanced den API Server mit HTTP, "
                         "localhost und Port 7860."),
-         QStringLiteral("Gratis mit Stable Diffusion auf diesem Computer. Starte die Stable "
-                        "Diffusion web UI (oder Forge, SD.Next) mit --api auf localhost, Port "
-                        "7860.")},
+         QStringLiteral(
+             "Gratis mit Stable Diffusion auf diesem Computer. Starte die Stable "
+             "Diffusion web UI (oder Forge, SD.Next) mit --\u2060api auf localhost, Port "
+             "7860.")},
         {QStringLiteral("Öffne Draw Things mit lokalem Modell und aktiviere den HTTP-Server auf "
                         "localhost, Port 7860."),
-         QStringLiteral("Starte Stable Diffusion mit lokalem Modell und API (--api) auf "
+         QStringLiteral("Starte Stable Diffusion mit lokalem Modell und API (--\u2060api) auf "
                         "localhost, Port 7860.")},
         {QStringLiteral(", sofern in Draw Things lokales Rechnen eingestellt ist"), QString()},
         {QStringLiteral("Draw Things ↗"), QStringLiteral("Stable Diffusion web UI ↗")},

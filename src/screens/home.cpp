@@ -151,8 +151,9 @@ private:
 
 // ---- info line ----------------------------------------------------------------------------
 
-InfoLine::InfoLine(QWidget* parent) : QWidget(parent), font_(kitFont(12, QFont::Medium)) {
+InfoLine::InfoLine(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("player.info"));
+    setFont(kitFont(12, QFont::Medium));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -171,17 +172,21 @@ QString InfoLine::suffix() const {
 QSize InfoLine::sizeFor(int room) const {
     // Measured in fractions and rounded up once: rounding the whole line and its parts apart
     // left the name a pixel short of its own width, and it was cut.
-    const QFontMetricsF metrics(font_);
+    const QFontMetricsF metrics(font());
     const double line =
         metrics.horizontalAdvance(info_.group) + metrics.horizontalAdvance(suffix());
     const int text = std::min(int(std::ceil(line)), room - 2 * padding);
     return QSize(text + 2 * padding, int(std::ceil(metrics.height())) + 12);
 }
 
+QRectF InfoLine::textRoom() const {
+    return QRectF(padding, 0, width() - 2 * padding, height());
+}
+
 QString InfoLine::text() const {
-    const QFontMetricsF metrics(font_);
+    const QFontMetricsF metrics(font());
     const QString tail = suffix();
-    const double room = width() - 2 * padding - metrics.horizontalAdvance(tail);
+    const double room = textRoom().width() - metrics.horizontalAdvance(tail);
     // The count has a fixed size; only the name gives way.
     if (metrics.horizontalAdvance(info_.group) <= room)
         return info_.group + tail;
@@ -192,9 +197,8 @@ void InfoLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintCapsule(painter, QRectF(rect()), QColor(0, 0, 0, 163));
     painter.setPen(Qt::white);
-    painter.setFont(font_);
-    painter.drawText(QRectF(padding, 0, width() - 2 * padding, height()),
-                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, text());
+    painter.setFont(font());
+    painter.drawText(textRoom(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, text());
 }
 
 // The card of the shown picture.
@@ -558,7 +562,8 @@ std::unique_ptr<QMenu> Home::contextMenu() {
             reveal(file);
     });
     if (const std::optional<QString> model = picture.modelName())
-        m->addAction(QStringLiteral("Erstellt mit ") + *model)->setEnabled(false);
+        m->addAction(Wording::forLinux(QStringLiteral("Erstellt mit ") + *model))
+            ->setEnabled(false);
     m->addSeparator();
     QAction* remove =
         item(QStringLiteral("Bild löschen"), [id = picture.id](Studio& s) { s.removePicture(id); });

@@ -23,8 +23,10 @@ public:
     void setInfo(const Studio::PictureInfo& info);
     // The line within at most `room` wide.
     QSize sizeFor(int room) const;
-    // The text drawn at the present width.
+    // The text drawn at the present width, in the widget's font.
     QString text() const;
+    // Inside the capsule's padding: where the text is drawn.
+    QRectF textRoom() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,7 +35,6 @@ private:
     static constexpr int padding = 10;
     QString suffix() const;
 
-    QFont font_;
     Studio::PictureInfo info_;
 };
 

@@ -260,6 +260,12 @@ void Panel::forgetTypedKey() {
         settings->forgetKey();
 }
 
+void Panel::setReduceMotion(bool reduce) {
+    reduceMotion_ = reduce;
+    if (auto* home = qobject_cast<Home*>(screen_))
+        home->setReduceMotion(reduce);
+}
+
 void Panel::rebuild(const std::optional<QList<QString>>& names) {
     const Route route = studio_->route();
     shown_ = route;
@@ -407,8 +413,11 @@ QWidget* Panel::buildHeader(const Route& route) {
 QWidget* Panel::buildScreen(const Route& route, const std::optional<QList<QString>>& names) {
     board_ = nullptr;
     switch (route.kind) {
-    case Route::Case::home:
-        return new Home(*studio_, actions_, this);
+    case Route::Case::home: {
+        auto* home = new Home(*studio_, actions_, this);
+        home->setReduceMotion(reduceMotion_);
+        return home;
+    }
     case Route::Case::collections:
         return board_ = new CollectionBoard(*studio_, actions_, names, this);
     case Route::Case::render:

@@ -48,6 +48,8 @@ public:
 
     // Empties a typed but unsaved API key: the popover hides, the machine sleeps.
     void forgetTypedKey();
+    // The desktop's wish for less motion, for the home screen now and whenever it is rebuilt.
+    void setReduceMotion(bool reduce);
 
 Q_SIGNALS:
     // The size of size() changed with the controller's state.
@@ -71,6 +73,7 @@ private:
     std::optional<Route> shown_;
     std::optional<bool> dark_;
     QSize size_;
+    bool reduceMotion_ = false;
 
     QVBoxLayout* column_;
     QWidget* header_ = nullptr;

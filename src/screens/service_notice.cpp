@@ -3,6 +3,7 @@
 #include "controller/studio.h"
 #include "kit/kit.h"
 #include "kit/symbols.h"
+#include "kit/wrap_row.h"
 #include "platform/wording.h"
 
 #include <QHBoxLayout>
@@ -50,9 +51,10 @@ ServiceNotice::ServiceNotice(Studio& studio, ShellActions actions, QWidget* pare
     column->addLayout(first);
 
     actionsRow_ = new QWidget(this);
-    auto* second = new QHBoxLayout(actionsRow_);
+    // Three actions need more than the card's width: they continue on a second line rather
+    // than cut their words.
+    auto* second = new WrapRow(14, 6, actionsRow_);
     second->setContentsMargins(24, 0, 0, 0);
-    second->setSpacing(14);
     const auto action = [&](const QString& name, const QString& words, const QString& tip) {
         auto* made = new TextButton(words, kitFont(12, QFont::DemiBold), actionsRow_);
         made->setObjectName(name);
@@ -89,7 +91,6 @@ ServiceNotice::ServiceNotice(Studio& studio, ShellActions actions, QWidget* pare
         if (studio_)
             studio_->show(Route::Case::settings);
     });
-    second->addStretch(1);
     column->addWidget(actionsRow_);
 
     hide();

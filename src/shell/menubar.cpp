@@ -4,6 +4,7 @@
 #include "kit/ink.h"
 #include "platform/clock.h"
 #include "platform/network_path.h"
+#include "platform/reduced_motion.h"
 #include "platform/system_events.h"
 #include "platform/tray_presence.h"
 #include "screens/panel.h"
@@ -30,6 +31,10 @@ Menubar::Menubar(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)), studio_(parts_.open(false)), popover_(new Popover),
       menu_(new QMenu) {
     menu_->setObjectName(QStringLiteral("status.menu"));
+    connect(parts_.motion.get(), &ReducedMotion::changed, this, [this](bool reduced) {
+        if (auto* panel = qobject_cast<Panel*>(popover_->content()))
+            panel->setReduceMotion(reduced);
+    });
 }
 
 Menubar::~Menubar() {
@@ -138,6 +143,7 @@ void Menubar::bindStudio() {
             self->quit();
     });
     connect(panel, &Panel::sizeChanged, popover_, &Popover::setContentSize);
+    panel->setReduceMotion(parts_.motion->reduced());
     popover_->setContent(panel);
 
     disconnect(appearance_);

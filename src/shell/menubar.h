@@ -22,6 +22,7 @@ class QKeyEvent;
 class QMenu;
 class QMouseEvent;
 class QWindow;
+class ReducedMotion;
 class Scheduler;
 class Studio;
 class SystemEvents;
@@ -41,6 +42,7 @@ public:
         ShellActions actions;
         std::shared_ptr<SystemEvents> events;
         std::shared_ptr<NetworkPath> network;
+        std::shared_ptr<ReducedMotion> motion;
         std::shared_ptr<Scheduler> scheduler;
         // Whether the desktop has a tray, now and later.
         std::shared_ptr<TrayPresence> tray;

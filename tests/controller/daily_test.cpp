@@ -405,11 +405,18 @@ TEST_F(DailyTest, SettingsChangedWhileTheSourceIsReadSendNothingThatNoLongerHold
         const char* name;
         std::function<void(Studio&)> meanwhile;
         int requests;
+        std::function<void(CollectionState&)> setup = nullptr;
     } rows[] = {
         {"nothing changes", [](Studio&) {}, 1},
         {"switched off", [](Studio& s) { s.enable(false, at(0, 7, 0)); }, 0},
-        {"another provider",
+        {"another provider whose key is stored",
          [](Studio& s) { s.configure(&Preferences::selectedProvider, ImageProvider::google); }, 0},
+        // Only the provider tells this change apart.
+        {"another provider under a model id alike",
+         [](Studio& s) { s.configure(&Preferences::selectedProvider, ImageProvider::google); }, 0,
+         [](CollectionState& s) { s.preferences.model = storedValue(GoogleImageModel::three); }},
+        {"another model",
+         [](Studio& s) { s.configure(&Preferences::model, QStringLiteral("gpt-image-2")); }, 0},
         {"collection pictures only",
          [](Studio& s) { s.configure(&Preferences::mode, Rotation::originals); }, 0},
         {"other source pictures",
@@ -420,8 +427,12 @@ TEST_F(DailyTest, SettingsChangedWhileTheSourceIsReadSendNothingThatNoLongerHold
         SCOPED_TRACE(row.name);
         FakeHttpServer service;
         service.play(Reply::with(200, imageReply(ImageProvider::openAI)));
-        auto studio = profile(temp.filePath(QString::number(index++)), service,
-                              [](CollectionState& s) { aiMode(s, ImageProvider::openAI); });
+        auto studio =
+            profile(temp.filePath(QString::number(index++)), service, [&row](CollectionState& s) {
+                aiMode(s, ImageProvider::openAI);
+                if (row.setup)
+                    row.setup(s);
+            });
         clock->set(at(0, 7, 0));
         // Every thread of the pool taken: the source picture is still being read while the
         // settings change, however fast the read would be.

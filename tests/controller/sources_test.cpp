@@ -50,6 +50,7 @@ TEST_F(SourcesTest, AcceptingStoresTheChoiceAndPausesAnAIChange) {
         bool dailyAfter;
         QString message;
         Route::Case route;
+        bool busy = false;
     };
     const TextSet a{QStringLiteral("a")};
     const TextSet bc{QStringLiteral("b"), QStringLiteral("c")};
@@ -66,6 +67,8 @@ TEST_F(SourcesTest, AcceptingStoresTheChoiceAndPausesAnAIChange) {
          Route::Case::settings},
         {"nothing left", Rotation::generated, true, TextSet{QStringLiteral("gone")},
          std::nullopt, true, {}, Route::Case::sources},
+        {"while busy", Rotation::generated, true, bc, std::nullopt, true, {},
+         Route::Case::sources, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,6 +76,8 @@ TEST_F(SourcesTest, AcceptingStoresTheChoiceAndPausesAnAIChange) {
         studio->chooseSources();
         const QByteArray before = storeBytes();
         studio->pendingSources = c.pending;
+        if (c.busy)
+            studio->busy = QStringLiteral("Am Tapeziere …");
 
         studio->acceptSources();
         EXPECT_EQ(studio->state.preferences.daily, c.dailyAfter);

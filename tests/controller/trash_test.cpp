@@ -1,8 +1,9 @@
+#include "platform/desktop_backends.h"
 #include "platform/platform_test_support.h"
 #include "platform/trash.h"
 #include "studio_fixture.h"
-#include "support/run_task.h"
 #include "support/fake_desktop.h"
+#include "support/run_task.h"
 
 #include <QPromise>
 #include <QTest>
@@ -533,4 +534,42 @@ TEST_F(TrashTest, DiscardingReachesTheSystemTrash) {
     EXPECT_EQ(readFile(home.filePath(QStringLiteral(".local/share/Trash/files/")) + uuid +
                        QStringLiteral(".jpg")),
               "Bilddaten");
+}
+
+// A desktop that can't tell its wallpaper (plain X11 with xwallpaper): after a restart the
+// profile's note still says which picture Halvea put on it.
+TEST_F(TrashTest, AfterARestartThePictureOnTheDesktopStaysOutOfTheTrash) {
+    QTemporaryDir bin;
+    const QString xwallpaper = bin.filePath(QStringLiteral("xwallpaper"));
+    writeFile(xwallpaper, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(xwallpaper, QFile::permissions(xwallpaper) | QFile::ExeOwner);
+    ScopedEnv path("PATH", bin.path().toUtf8());
+    const QString uuid = QStringLiteral("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+    CollectionState state = five();
+    state.pictures.append(stored(QStringLiteral("x"), uuid));
+    writeStore(state);
+    writePictureFiles(state);
+    const auto run = [this] {
+        Platform bundle = platform();
+        bundle.desktop = std::make_shared<X11Desktop>(files().desktopNoteFile());
+        studio = std::make_unique<Studio>(files(), bundle);
+    };
+
+    run();
+    runTask(studio->desktop(stored(QStringLiteral("x"), uuid), false));
+    studio->removePicture(QStringLiteral("x"));
+    ASSERT_EQ(trashIDs(studio->state), QStringList{QStringLiteral("x")});
+
+    studio.reset();
+    run();
+    studio->show(Route::Case::trash);
+    runTask(studio->moveToMacTrash(QStringLiteral("x")));
+    EXPECT_EQ(studio->problem, onDesktop);
+    EXPECT_TRUE(trash->moved.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(pictureFile(uuid + QStringLiteral(".jpg"))));
+
+    // Back in the library, it is the picture the desktop shows.
+    studio->restorePicture(QStringLiteral("x"), false);
+    runTask(studio->readDesktop());
+    EXPECT_EQ(studio->desktopID, QStringLiteral("x"));
 }

@@ -4,9 +4,13 @@
 //   screens               -> screens <JSON array of {name, x, y, width, height}>
 //   set <target> <file>   -> ok | error <text>        (target: a screen's position, or "all")
 //   read <position>       -> url <URL> | none
+//   discard <id>          -> refused <problem> | moved <notice>
+//                            (the controller moves the trash entry's file to the system trash)
 //
 // Fields are separated by tabs. Qt talks to the session's own display (xcb or wayland), so the
-// screens are the outputs that the desktop has.
+// screens are the outputs that the desktop has. The profile is the folder named by the first
+// argument, which outlives the probe, or else one of its own.
+#include "controller/studio.h"
 #include "model/errors.h"
 #include "model/files.h"
 #include "platform/desktop.h"
@@ -73,12 +77,22 @@ QCoro::Task<QString> read(const Desktop& desktop, int position) {
     co_return shown ? QStringLiteral("url\t") + shown->toString() : QStringLiteral("none");
 }
 
+QCoro::Task<QString> discard(const Files& files, const Platform& platform, QString id) {
+    Studio studio(files, platform);
+    studio.show(Route::Case::trash);
+    auto discarding = studio.moveToMacTrash(id);
+    co_await std::move(discarding);
+    co_return studio.problem.isEmpty() ? QStringLiteral("moved\t") + studio.message
+                                       : QStringLiteral("refused\t") + studio.problem;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    QTemporaryDir profile;
-    const Files files(profile.path(), profile.path(), false, true);
+    QTemporaryDir own;
+    const QString profile = argc > 1 ? QString::fromLocal8Bit(argv[1]) : own.path();
+    const Files files(profile, profile, false, true);
     const Platform platform = Platform::system(files);
     Desktop& desktop = *platform.desktop;
 
@@ -92,6 +106,8 @@ int main(int argc, char** argv) {
             answer(QCoro::waitFor(set(desktop, fields.at(1), fields.at(2))));
         else if (command == QStringLiteral("read") && fields.size() == 2)
             answer(QCoro::waitFor(read(desktop, fields.at(1).toInt())));
+        else if (command == QStringLiteral("discard") && fields.size() == 2)
+            answer(QCoro::waitFor(discard(files, platform, fields.at(1))));
         else
             answer(QStringLiteral("error\tunknown command"));
     }

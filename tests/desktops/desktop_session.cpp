@@ -526,9 +526,13 @@ QImage readXwd(const QByteArray& bytes) {
     return image;
 }
 
-Probe::Probe(DesktopSession& session, const QProcessEnvironment& environment) : session_(session) {
+Probe::Probe(DesktopSession& session, const QProcessEnvironment& environment,
+             const QString& profile)
+    : session_(session) {
     process_ = new QProcess;
     process_->setProgram(QStringLiteral(HALVEA_DESKTOP_PROBE));
+    if (!profile.isEmpty())
+        process_->setArguments({profile});
     process_->setProcessEnvironment(environment);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -587,4 +591,72 @@ QStringList Probe::screens() {
     for (const QJsonValue& screen : list)
         names << screen.toObject().value(QStringLiteral("name")).toString();
     return names;
+}
+
+bool desktopWindowShown(const DesktopSession& session, const QString& windowClass) {
+    const DesktopSession::Ran tree = session.run(
+        QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, 10000);
+    return QString::fromUtf8(tree.output)
+        .contains(QRegularExpression(QStringLiteral("\\(\"[^\"]*\" \"%1\"\\)\\s+800x600\\+0\\+0")
+                                         .arg(QRegularExpression::escape(windowClass))));
+}
+
+std::optional<QString> startAndAwait(DesktopSession& session, const QString& what,
+                                     const QString& program, const QStringList& arguments,
+                                     const std::function<bool()>& ready,
+                                     const QProcessEnvironment& environment) {
+    const QString found = QStandardPaths::findExecutable(program);
+    if (found.isEmpty())
+        return program + QStringLiteral(" is not installed");
+    QProcess* process = session.start(found, arguments, environment);
+    return session.awaitReady(process, what, ready, 90000);
+}
+
+std::optional<QString> startX11(DesktopSession& session, const QString& desktop) {
+    if (auto failed = session.startBus())
+        return failed;
+    if (auto failed = session.startXvfb())
+        return failed;
+    if (!desktop.isEmpty())
+        session.env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+    return std::nullopt;
+}
+
+QProcessEnvironment probeEnvironment(const DesktopSession& session) {
+    QProcessEnvironment environment = session.env;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       environment.contains(QStringLiteral("WAYLAND_DISPLAY"))
+                           ? QStringLiteral("wayland")
+                           : QStringLiteral("xcb"));
+    return environment;
+}
+
+std::optional<QString> startXwallpaper(DesktopSession& session) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xwallpaper")).isEmpty())
+        return QStringLiteral("xwallpaper is not installed");
+    // Without feh on PATH, plain X11 goes to xwallpaper.
+    session.env.insert(QStringLiteral("PATH"), session.binWith(QStringLiteral("xwallpaper"),
+                                                               {QStringLiteral("xwallpaper")}));
+    return startX11(session, {});
+}
+
+std::optional<QString> startLxqt(DesktopSession& session) {
+    if (auto failed = startX11(session, QStringLiteral("LXQt")))
+        return failed;
+    QProcessEnvironment environment = session.env;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return startAndAwait(
+        session, QStringLiteral("pcmanfm-qt --desktop"), QStringLiteral("pcmanfm-qt"),
+        {QStringLiteral("--desktop")},
+        [&session] { return desktopWindowShown(session, QStringLiteral("pcmanfm-qt")); },
+        environment);
+}
+
+std::optional<QString> startLxde(DesktopSession& session) {
+    if (auto failed = startX11(session, QStringLiteral("LXDE")))
+        return failed;
+    return startAndAwait(
+        session, QStringLiteral("pcmanfm --desktop"), QStringLiteral("pcmanfm"),
+        {QStringLiteral("--desktop")},
+        [&session] { return desktopWindowShown(session, QStringLiteral("Pcmanfm")); }, session.env);
 }

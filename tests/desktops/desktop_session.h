@@ -109,10 +109,11 @@ QImage readXwd(const QByteArray& bytes);
 QString describe(const QColor& colour);
 
 // The production desktop layer, driven in a program of its own inside the session (see
-// desktop_probe.cpp).
+// desktop_probe.cpp), on the profile in the folder `profile` where one is named.
 class Probe {
 public:
-    Probe(DesktopSession& session, const QProcessEnvironment& environment);
+    Probe(DesktopSession& session, const QProcessEnvironment& environment,
+          const QString& profile = {});
     ~Probe();
 
     bool running() const;
@@ -132,3 +133,23 @@ private:
     DesktopSession& session_;
     QProcess* process_ = nullptr;
 };
+
+// Whether the X display shows a window of the class that covers the whole screen: the desktop
+// program has drawn its desktop then. Its bus name comes earlier, and a picture set before the
+// window exists is not shown.
+bool desktopWindowShown(const DesktopSession& session, const QString& windowClass);
+// Starts a program of the session and waits for its readiness sign; the reason when it does not
+// come up.
+std::optional<QString> startAndAwait(DesktopSession& session, const QString& what,
+                                     const QString& program, const QStringList& arguments,
+                                     const std::function<bool()>& ready,
+                                     const QProcessEnvironment& environment);
+// The session's bus and X server; `desktop`, where given, is the desktop its programs are told.
+std::optional<QString> startX11(DesktopSession& session, const QString& desktop);
+// Plain X11 with xwallpaper and without feh; LXQt's and LXDE's desktops drawn by their file
+// managers.
+std::optional<QString> startXwallpaper(DesktopSession& session);
+std::optional<QString> startLxqt(DesktopSession& session);
+std::optional<QString> startLxde(DesktopSession& session);
+// The session's environment for the probe, with Qt on the session's display.
+QProcessEnvironment probeEnvironment(const DesktopSession& session);

@@ -39,39 +39,6 @@ void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }
 
-// Whether the X display shows a window of the class that covers the whole screen: the desktop
-// program has drawn its desktop then. Its bus name comes earlier, and a picture set before the
-// window exists is not shown.
-bool desktopWindowShown(const DesktopSession& session, const QString& windowClass) {
-    const DesktopSession::Ran tree = session.run(
-        QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, 10000);
-    return QString::fromUtf8(tree.output)
-        .contains(QRegularExpression(QStringLiteral("\\(\"[^\"]*\" \"%1\"\\)\\s+800x600\\+0\\+0")
-                                         .arg(QRegularExpression::escape(windowClass))));
-}
-
-// Waits for a readiness sign of a program started in the session.
-std::optional<QString> startAndAwait(DesktopSession& session, const QString& what,
-                                     const QString& program, const QStringList& arguments,
-                                     const std::function<bool()>& ready,
-                                     const QProcessEnvironment& environment) {
-    const QString found = QStandardPaths::findExecutable(program);
-    if (found.isEmpty())
-        return program + QStringLiteral(" is not installed");
-    QProcess* process = session.start(found, arguments, environment);
-    return session.awaitReady(process, what, ready, 90000);
-}
-
-std::optional<QString> startX11(DesktopSession& session, const QString& desktop) {
-    if (auto failed = session.startBus())
-        return failed;
-    if (auto failed = session.startXvfb())
-        return failed;
-    if (!desktop.isEmpty())
-        session.env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
-    return std::nullopt;
-}
-
 // GSettings without its dconf module keeps changes to itself.
 void withoutDconf(DesktopSession& session, QProcessEnvironment& environment) {
     environment.insert(QStringLiteral("GIO_MODULE_DIR"), session.folder(QStringLiteral("no-gio")));
@@ -86,16 +53,7 @@ void withoutPrograms(DesktopSession& session, QProcessEnvironment& environment) 
 const Row rows[] = {
     {"X11_feh", [](DesktopSession& s) { return startX11(s, {}); }, Camera::root, false,
      withoutPrograms, "Zum Setzen des Hintergrundbilds fehlt feh oder xwallpaper."},
-    {"X11_xwallpaper",
-     [](DesktopSession& s) -> std::optional<QString> {
-         if (QStandardPaths::findExecutable(QStringLiteral("xwallpaper")).isEmpty())
-             return QStringLiteral("xwallpaper is not installed");
-         // Without feh on PATH, plain X11 goes to xwallpaper.
-         s.env.insert(QStringLiteral("PATH"),
-                      s.binWith(QStringLiteral("xwallpaper"), {QStringLiteral("xwallpaper")}));
-         return startX11(s, {});
-     },
-     Camera::root, false, withoutPrograms,
+    {"X11_xwallpaper", startXwallpaper, Camera::root, false, withoutPrograms,
      "Zum Setzen des Hintergrundbilds fehlt feh oder xwallpaper."},
     {"XFCE",
      [](DesktopSession& s) -> std::optional<QString> {
@@ -117,28 +75,10 @@ const Row rows[] = {
              s.env);
      },
      Camera::root, false, withoutPrograms, "Zum Setzen des Hintergrundbilds fehlt xfconf-query."},
-    {"LXQt",
-     [](DesktopSession& s) -> std::optional<QString> {
-         if (auto failed = startX11(s, QStringLiteral("LXQt")))
-             return failed;
-         QProcessEnvironment environment = s.env;
-         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-         return startAndAwait(
-             s, QStringLiteral("pcmanfm-qt --desktop"), QStringLiteral("pcmanfm-qt"),
-             {QStringLiteral("--desktop")},
-             [&s] { return desktopWindowShown(s, QStringLiteral("pcmanfm-qt")); }, environment);
-     },
-     Camera::root, false, withoutPrograms, "Zum Setzen des Hintergrundbilds fehlt pcmanfm-qt."},
-    {"LXDE",
-     [](DesktopSession& s) -> std::optional<QString> {
-         if (auto failed = startX11(s, QStringLiteral("LXDE")))
-             return failed;
-         return startAndAwait(
-             s, QStringLiteral("pcmanfm --desktop"), QStringLiteral("pcmanfm"),
-             {QStringLiteral("--desktop")},
-             [&s] { return desktopWindowShown(s, QStringLiteral("Pcmanfm")); }, s.env);
-     },
-     Camera::root, false, withoutPrograms, "Zum Setzen des Hintergrundbilds fehlt pcmanfm."},
+    {"LXQt", startLxqt, Camera::root, false, withoutPrograms,
+     "Zum Setzen des Hintergrundbilds fehlt pcmanfm-qt."},
+    {"LXDE", startLxde, Camera::root, false, withoutPrograms,
+     "Zum Setzen des Hintergrundbilds fehlt pcmanfm."},
     {"MATE",
      [](DesktopSession& s) -> std::optional<QString> {
          if (auto failed = startX11(s, QStringLiteral("MATE")))
@@ -281,15 +221,6 @@ QHash<QString, QColor> everywhere(const QStringList& outputs, const QColor& colo
     for (const QString& output : outputs)
         expected.insert(output, colour);
     return expected;
-}
-
-QProcessEnvironment probeEnvironment(const DesktopSession& session) {
-    QProcessEnvironment environment = session.env;
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                       environment.contains(QStringLiteral("WAYLAND_DISPLAY"))
-                           ? QStringLiteral("wayland")
-                           : QStringLiteral("xcb"));
-    return environment;
 }
 
 class DesktopTest : public ::testing::TestWithParam<Row> {};

@@ -82,8 +82,8 @@ TEST_F(FilesTest, SavesTakeTheBackupOnce) {
     EXPECT_EQ(tree(root).size(), 3);
 }
 
-// What saves killed halfway left beside the store and the backup goes at the start; nothing of
-// another form, nor anything in the pictures folder, is touched.
+// What saves killed halfway left beside the store, the backup and the desktop note goes at the
+// start; nothing of another form, nor anything in the pictures folder, is touched.
 TEST_F(FilesTest, StaleTemporariesOfTheStoreAndTheBackupAreRemoved) {
     files.write(withTitle(QStringLiteral("eins")));
     files.write(withTitle(QStringLiteral("zwei")));
@@ -91,11 +91,12 @@ TEST_F(FilesTest, StaleTemporariesOfTheStoreAndTheBackupAreRemoved) {
         const char* name;
         bool removed;
     } cases[] = {
-        {"Brisel.json.AbCdEf", true},   {"Brisel.json.x1Y2z3", true},
-        {"Vor-1.9.json.QwErTy", true},  {"Brisel.json.AbCdE", false},
-        {"Brisel.json.AbCdEfG", false}, {"Brisel.json.Ab-dEf", false},
-        {"Brisel.json.bak", false},     {"Andere.json.AbCdEf", false},
-        {"Brisel.jsonxAbCdEf", false},  {"Bilder/A.jpg.AbCdEf", false},
+        {"Brisel.json.AbCdEf", true},      {"Brisel.json.x1Y2z3", true},
+        {"Vor-1.9.json.QwErTy", true},     {"Brisel.json.AbCdE", false},
+        {"Brisel.json.AbCdEfG", false},    {"Brisel.json.Ab-dEf", false},
+        {"Brisel.json.bak", false},        {"Andere.json.AbCdEf", false},
+        {"Hintergrund.json.Zx9Yw8", true}, {"Brisel.jsonxAbCdEf", false},
+        {"Bilder/A.jpg.AbCdEf", false},
     };
     for (const auto& c : cases)
         put(root + u'/' + QString::fromUtf8(c.name), "halb");

@@ -1,23 +1,11 @@
 #include "model/errors.h"
 #include "platform/desktop_backends.h"
 #include "platform_test_support.h"
+#include "settings_home.h"
 
 #include <QProcess>
 
 namespace {
-
-// GSettings chooses its storage once per process, before any test runs: every GSettings use of
-// this executable goes to a key file in a temporary configuration folder, never to the user's
-// settings.
-QTemporaryDir& settingsHome() {
-    static QTemporaryDir dir;
-    return dir;
-}
-[[maybe_unused]] const bool settingsIsolated = [] {
-    qputenv("GSETTINGS_BACKEND", "keyfile");
-    qputenv("XDG_CONFIG_HOME", settingsHome().path().toUtf8());
-    return true;
-}();
 
 // Reads a key the way the desktop does, from another process. It inherits the tests' UTF-8
 // locale: in a plain one gsettings escapes every non-ASCII character of a path.

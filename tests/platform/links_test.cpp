@@ -2,7 +2,19 @@
 #include "model/service_issue.h"
 #include "platform/links.h"
 
+#include <QDesktopServices>
+#include <QObject>
 #include <gtest/gtest.h>
+
+// Takes the addresses the desktop would be asked to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
 
 namespace {
 
@@ -34,6 +46,35 @@ TEST(LinksTest, OnlyTheFixedServicePagesOpen) {
         EXPECT_EQ(Links::allowed(QUrl(QString::fromUtf8(c.url))), c.allowed) << c.url;
 }
 
+// Through open(), whatever reaches it: the desktop sees only the fixed pages.
+TEST(LinksTest, OpenPassesOnlyTheFixedPagesToTheDesktop) {
+    const char* schemes[] = {"https", "http", "file"};
+    OpenedUrls desktop;
+    for (const char* scheme : schemes)
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &desktop, "open");
+    const struct {
+        const char* url;
+        bool opens;
+    } cases[] = {
+        {"https://platform.openai.com/api-keys", true},
+        {"https://github.com/AUTOMATIC1111/stable-diffusion-webui/wiki/API", true},
+        {"https://evil.example/api-keys", false},
+        {"https://github.com/someone/else", false},
+        {"http://platform.openai.com/api-keys", false},
+        {"http://127.0.0.1:7860/sdapi/v1/img2img", false},
+        {"file:///etc/passwd", false},
+        {"file:///home/user/.local/share/Brisel/Brisel.json", false},
+    };
+    for (const auto& c : cases) {
+        const QUrl url(QString::fromUtf8(c.url));
+        desktop.opened.clear();
+        EXPECT_EQ(Links::open(url), c.opens) << c.url;
+        EXPECT_EQ(desktop.opened, c.opens ? QList<QUrl>{url} : QList<QUrl>{}) << c.url;
+    }
+    for (const char* scheme : schemes)
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
 TEST(LinksTest, EveryPageTheScreensLinkToIsAllowed) {
     QList<QUrl> pages = {Links::localServerPage()};
     for (ImageProvider provider : {ImageProvider::openAI, ImageProvider::google}) {
@@ -57,3 +98,5 @@ TEST(LinksTest, EveryPageTheScreensLinkToIsAllowed) {
 }
 
 } // namespace
+
+#include "links_test.moc"

@@ -130,6 +130,19 @@ TEST_F(PortalDesktopTest, HandsThePictureOverAndWaitsForTheAnswer) {
     EXPECT_FALSE(desktop->setsSingleScreens());
 }
 
+// The portal can't be asked: what Halvea set is noted for the next run.
+TEST_F(PortalDesktopTest, ALaterRunReadsBackWhatAnEarlierOneSet) {
+    const auto host = portal();
+    ASSERT_TRUE(host->registered);
+    const QString note = folder.filePath(QStringLiteral("Hintergrund.json"));
+    desktop = std::make_unique<PortalDesktop>(client, std::chrono::milliseconds(100),
+                                              PortalDesktop::Lacking::portal, note);
+    setOn(*desktop, file, screen);
+    const PortalDesktop later(client, std::chrono::seconds(30), PortalDesktop::Lacking::portal,
+                              note);
+    EXPECT_EQ(shownOn(later, screen), QUrl::fromLocalFile(file));
+}
+
 TEST_F(PortalDesktopTest, APermissionGivenLateStillSetsThePictureWhileTheThreadGoesOn) {
     const auto host = portal();
     ASSERT_TRUE(host->registered);

@@ -545,6 +545,269 @@ TEST(FileManagerDesktop, LxqtAndLxdeAreToldThePicture) {
     }
 }
 
+// A file of the desktop's settings, written `age` seconds ago.
+struct SettingsFile {
+    QString path; // below the configuration folder
+    QByteArray bytes;
+    int age = 0;
+};
+
+// Writes the files into the configuration folder of the stand-ins' home.
+void writeSettings(const StandIns& programs, const QList<SettingsFile>& files) {
+    for (const SettingsFile& file : files) {
+        const QString path = programs.dir.filePath(QStringLiteral(".config/") + file.path);
+        QDir().mkpath(QFileInfo(path).path());
+        writeFile(path, file.bytes);
+        QFile touched(path);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(-file.age),
+                                        QFileDevice::FileModificationTime));
+    }
+}
+
+TEST(FileManagerDesktop, ReadsTheWallpaperFromTheDesktopsOwnSettings) {
+    struct Case {
+        const char* name;
+        FileManagerDesktop::Program program;
+        QList<SettingsFile> files;
+        DesktopScreen screen;
+        std::optional<QString> shown; // "~" stands for the home folder
+    };
+    const auto qt = FileManagerDesktop::lxqt;
+    const auto gtk = FileManagerDesktop::lxde;
+    const QString qtSettings = QStringLiteral("pcmanfm-qt/lxqt/settings.conf");
+    const QString items = QStringLiteral("pcmanfm/LXDE/desktop-items-0.conf");
+    const QList<Case> cases = {
+        {"pcmanfm-qt",
+         qt,
+         {{qtSettings, "[Behavior]\nBookmarks=\n[Desktop]\nWallpaper=/home/anna/rot.jpg\n"}},
+         dp1,
+         QStringLiteral("/home/anna/rot.jpg")},
+        {"pcmanfm-qt: quoting and escapes as its settings write them",
+         qt,
+         {{qtSettings, "[Desktop]\nWallpaper=\"/home/anna/Anna's b,ild \\xe4=x.png\"\n"}},
+         dp1,
+         QStringLiteral("/home/anna/Anna's b,ild \u00e4=x.png")},
+        {"pcmanfm-qt: the profile written last, the default one",
+         qt,
+         {{QStringLiteral("pcmanfm-qt/default/settings.conf"), "[Desktop]\nWallpaper=/neu.jpg\n",
+           0},
+          {qtSettings, "[Desktop]\nWallpaper=/alt.jpg\n", 60}},
+         dp1,
+         QStringLiteral("/neu.jpg")},
+        {"pcmanfm-qt: the profile written last, lxqt",
+         qt,
+         {{QStringLiteral("pcmanfm-qt/default/settings.conf"), "[Desktop]\nWallpaper=/alt.jpg\n",
+           60},
+          {qtSettings, "[Desktop]\nWallpaper=/neu.jpg\n", 0}},
+         dp1,
+         QStringLiteral("/neu.jpg")},
+        {"pcmanfm-qt: below the home folder",
+         qt,
+         {{qtSettings, "[Desktop]\nWallpaper=~/Bilder/rot.jpg\n"}},
+         dp1,
+         QStringLiteral("~/Bilder/rot.jpg")},
+        {"pcmanfm-qt: a relative path",
+         qt,
+         {{qtSettings, "[Desktop]\nWallpaper=Bilder/rot.jpg\n"}},
+         dp1,
+         std::nullopt},
+        {"pcmanfm-qt: no wallpaper",
+         qt,
+         {{qtSettings, "[Desktop]\nWallpaper=\n"}},
+         dp1,
+         std::nullopt},
+        {"pcmanfm-qt: another group's key",
+         qt,
+         {{qtSettings, "[Behavior]\nWallpaper=/a.jpg\n"}},
+         dp1,
+         std::nullopt},
+        {"pcmanfm-qt: garbage",
+         qt,
+         {{qtSettings, QByteArray("\0\xff[[=\n\x01\x02]", 10)}},
+         dp1,
+         std::nullopt},
+        {"pcmanfm-qt: far too large for settings",
+         qt,
+         {{qtSettings, "[Desktop]\nWallpaper=/a.jpg\n" + QByteArray(300 * 1024, '#')}},
+         dp1,
+         std::nullopt},
+        {"pcmanfm-qt: no settings", qt, {}, dp1, std::nullopt},
+        {"pcmanfm",
+         gtk,
+         {{items, "[*]\nwallpaper_mode=crop\nwallpaper_common=1\n"
+                  "wallpaper=/home/anna/Anna's b,ild \xc3\xa4=x.png\ndesktop_bg=#000000\n"}},
+         dp1,
+         QStringLiteral("/home/anna/Anna's b,ild \u00e4=x.png")},
+        {"pcmanfm: a backslash as it stands",
+         gtk,
+         {{items, "[*]\nwallpaper=/home/a\\b.jpg\n"}},
+         dp1,
+         QStringLiteral("/home/a\\b.jpg")},
+        {"pcmanfm: an icon's group",
+         gtk,
+         {{items, "[wallpaper=/b.jpg]\nwallpaper=/falsch.jpg\n[*]\nwallpaper=/echt.jpg\n"}},
+         dp1,
+         QStringLiteral("/echt.jpg")},
+        {"pcmanfm: the second screen's own file",
+         gtk,
+         {{items, "[*]\nwallpaper=/eins.jpg\n"},
+          {QStringLiteral("pcmanfm/LXDE/desktop-items-1.conf"), "[*]\nwallpaper=/zwei.jpg\n"}},
+         hdmi1,
+         QStringLiteral("/zwei.jpg")},
+        {"pcmanfm: a screen without a file of its own",
+         gtk,
+         {{items, "[*]\nwallpaper=/eins.jpg\n"}},
+         hdmi1,
+         QStringLiteral("/eins.jpg")},
+        {"pcmanfm: the profile written last",
+         gtk,
+         {{QStringLiteral("pcmanfm/default/desktop-items-0.conf"), "[*]\nwallpaper=/alt.jpg\n", 60},
+          {items, "[*]\nwallpaper=/neu.jpg\n", 0}},
+         dp1,
+         QStringLiteral("/neu.jpg")},
+        {"pcmanfm: below the home folder",
+         gtk,
+         {{items, "[*]\nwallpaper=~/rot.jpg\n"}},
+         dp1,
+         QStringLiteral("~/rot.jpg")},
+        {"pcmanfm: a relative path", gtk, {{items, "[*]\nwallpaper=rot.jpg\n"}}, dp1, std::nullopt},
+        {"pcmanfm: garbage",
+         gtk,
+         {{items, QByteArray("\0\xff[*]\nwallpaper", 16)}},
+         dp1,
+         std::nullopt},
+        {"pcmanfm: no settings", gtk, {}, dp1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandIns programs;
+        ScopedEnv config("XDG_CONFIG_HOME",
+                         programs.dir.filePath(QStringLiteral(".config")).toUtf8());
+        writeSettings(programs, c.files);
+        FileManagerDesktop desktop(c.program);
+        std::optional<QUrl> expected;
+        if (c.shown)
+            expected = QUrl::fromLocalFile(QString(*c.shown).replace(u'~', programs.dir.path()));
+        EXPECT_EQ(shownOn(desktop, c.screen), expected);
+    }
+    // A folder in the place of the settings is no settings.
+    StandIns programs;
+    ScopedEnv config("XDG_CONFIG_HOME", programs.dir.filePath(QStringLiteral(".config")).toUtf8());
+    ASSERT_TRUE(QDir().mkpath(programs.dir.filePath(QStringLiteral(".config/") + items)));
+    EXPECT_EQ(shownOn(FileManagerDesktop(gtk), dp1), std::nullopt);
+}
+
+// pcmanfm writes its settings a moment after it has taken the picture: until then they still
+// name the one before.
+TEST(FileManagerDesktop, WhatHalveaSetCountsUntilTheSettingsAreWrittenAgain) {
+    StandIns programs;
+    ScopedEnv config("XDG_CONFIG_HOME", programs.dir.filePath(QStringLiteral(".config")).toUtf8());
+    programs.add(QStringLiteral("pcmanfm"));
+    const QString items = QStringLiteral("pcmanfm/LXDE/desktop-items-0.conf");
+    writeSettings(programs, {{items, "[*]\nwallpaper=/alt.jpg\n", 60}});
+    FileManagerDesktop desktop(FileManagerDesktop::lxde);
+    EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(QStringLiteral("/alt.jpg")));
+
+    setOn(desktop, picture, dp1);
+    EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(picture));
+    // The user picks another picture in the desktop's own settings.
+    writeSettings(programs, {{items, "[*]\nwallpaper=/neu.jpg\n", 0}});
+    EXPECT_EQ(shownOn(desktop, dp1), QUrl::fromLocalFile(QStringLiteral("/neu.jpg")));
+}
+
+// Desktops that keep no note of their own: what Halvea set is noted in the profile, for the
+// next run.
+TEST(DesktopNote, ALaterRunReadsBackWhatAnEarlierOneSet) {
+    struct Kind {
+        const char* name;
+        QString program;
+        std::function<std::unique_ptr<Desktop>(const QString& note)> make;
+    };
+    const QList<Kind> kinds = {
+        {"xwallpaper", QStringLiteral("xwallpaper"),
+         [](const QString& note) { return std::make_unique<X11Desktop>(note); }},
+        {"feh without its script", QStringLiteral("feh"),
+         [](const QString& note) { return std::make_unique<X11Desktop>(note); }},
+        {"pcmanfm-qt without settings", QStringLiteral("pcmanfm-qt"),
+         [](const QString& note) {
+             return std::make_unique<FileManagerDesktop>(FileManagerDesktop::lxqt, note);
+         }},
+        {"pcmanfm without settings", QStringLiteral("pcmanfm"),
+         [](const QString& note) {
+             return std::make_unique<FileManagerDesktop>(FileManagerDesktop::lxde, note);
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        StandIns programs;
+        ScopedEnv config("XDG_CONFIG_HOME",
+                         programs.dir.filePath(QStringLiteral(".config")).toUtf8());
+        programs.add(kind.program);
+        const QString note = programs.dir.filePath(QStringLiteral("Brisel/Hintergrund.json"));
+        QDir().mkpath(QFileInfo(note).path());
+        const QString file = programs.dir.filePath(QStringLiteral("Brisel/4F1C0A2B.jpg"));
+        writeFile(file, "Bild");
+
+        setOn(*kind.make(note), file, QList<DesktopScreen>{dp1, hdmi1});
+        const std::unique_ptr<Desktop> later = kind.make(note);
+        EXPECT_EQ(shownOn(*later, dp1), QUrl::fromLocalFile(file));
+        EXPECT_EQ(shownOn(*later, hdmi1), QUrl::fromLocalFile(file));
+    }
+}
+
+TEST(DesktopNote, OnlyANoteOfAnExistingPictureCounts) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& note, const QString& file)> change; // after the run
+        bool shown;
+    };
+    const QList<Case> cases = {
+        {"as the earlier run left it", [](const QString&, const QString&) {}, true},
+        {"the picture deleted since",
+         [](const QString&, const QString& file) { QFile::remove(file); }, false},
+        {"no note", [](const QString& note, const QString&) { QFile::remove(note); }, false},
+        {"garbage",
+         [](const QString& note, const QString&) { writeFile(note, QByteArray("\0{\"pic", 6)); },
+         false},
+        {"a relative path",
+         [](const QString& note, const QString&) {
+             writeFile(note, "{\"picture\":\"Brisel/4F1C0A2B.jpg\"}");
+         },
+         false},
+        {"a folder",
+         [](const QString& note, const QString& file) {
+             writeFile(note, "{\"picture\":\"" + QFileInfo(file).path().toUtf8() + "\"}");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandIns programs;
+        programs.add(QStringLiteral("xwallpaper"));
+        const QString note = programs.dir.filePath(QStringLiteral("Hintergrund.json"));
+        const QString file = programs.dir.filePath(QStringLiteral("Brisel/4F1C0A2B.jpg"));
+        QDir().mkpath(QFileInfo(file).path());
+        writeFile(file, "Bild");
+        {
+            X11Desktop earlier(note);
+            setOn(earlier, file, dp1);
+        }
+        c.change(note, file);
+        X11Desktop later(note);
+        EXPECT_EQ(shownOn(later, dp1),
+                  c.shown ? std::optional<QUrl>(QUrl::fromLocalFile(file)) : std::nullopt);
+    }
+    // A note that can't be written: the run itself still knows what it set, a later one not.
+    StandIns programs;
+    programs.add(QStringLiteral("xwallpaper"));
+    const QString note = programs.dir.filePath(QStringLiteral("fehlt/Hintergrund.json"));
+    X11Desktop earlier(note);
+    setOn(earlier, picture, dp1);
+    EXPECT_EQ(shownOn(earlier, dp1), QUrl::fromLocalFile(picture));
+    EXPECT_EQ(shownOn(X11Desktop(note), dp1), std::nullopt);
+}
+
 TEST(X11Desktop, SetsEveryScreenAtOnceWithFehOrXwallpaper) {
     struct Case {
         QStringList installed;
@@ -592,6 +855,8 @@ TEST(X11Desktop, ReadsFehsPictureFromItsScript) {
          QStringLiteral("/a/eins.jpg")},
         {"no feh line: what was set last", "#!/bin/sh\n", std::nullopt},
         {"an unfinished quote: what was set last", "feh --bg-fill '/a/b.jpg\n", std::nullopt},
+        {"a relative path only: what was set last", "feh --bg-fill 'Bilder/b.jpg'\n", std::nullopt},
+        {"garbage: what was set last", QByteArray("\0\xff feh '/a/b.jpg'\n", 18), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "platform/wording.h"
 
 #include <QKeySequence>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,12 +37,13 @@ TEST(Wording, MacPhrasesBecomeLinuxOnes) {
         {QStringLiteral("Gratis mit Draw Things. Wähle dort ein lokales Modell, deaktiviere "
                         "Cloud Compute und aktiviere unter Advanced den API Server mit HTTP, "
                         "localhost und Port 7860."),
-         QStringLiteral("Gratis mit Stable Diffusion auf diesem Computer. Starte die Stable "
-                        "Diffusion web UI (oder Forge, SD.Next) mit --api auf localhost, Port "
-                        "7860.")},
+         QStringLiteral(
+             "Gratis mit Stable Diffusion auf diesem Computer. Starte die Stable "
+             "Diffusion web UI (oder Forge, SD.Next) mit --\u2060api auf localhost, Port "
+             "7860.")},
         {QStringLiteral("Öffne Draw Things mit lokalem Modell und aktiviere den HTTP-Server auf "
                         "localhost, Port 7860."),
-         QStringLiteral("Starte Stable Diffusion mit lokalem Modell und API (--api) auf "
+         QStringLiteral("Starte Stable Diffusion mit lokalem Modell und API (--\u2060api) auf "
                         "localhost, Port 7860.")},
         {QStringLiteral("Gratis, sofern in Draw Things lokales Rechnen eingestellt ist."),
          QStringLiteral("Gratis.")},
@@ -54,5 +56,39 @@ TEST(Wording, MacPhrasesBecomeLinuxOnes) {
     };
     for (const auto& [mac, shown] : cases)
         EXPECT_EQ(Wording::forLinux(mac), shown) << mac.toStdString();
+}
+
+// Where a text wraps, "--api" must not break after its dashes: typed as "--" and "api" on two
+// lines, the server does not know the option.
+TEST(Wording, TheServerOptionStaysOnOneLine) {
+    for (const QString& mac :
+         {QStringLiteral("Gratis mit Draw Things. Wähle dort ein lokales Modell, deaktiviere Cloud "
+                         "Compute und aktiviere unter Advanced den API Server mit HTTP, localhost "
+                         "und Port 7860."),
+          QStringLiteral("Öffne Draw Things mit lokalem Modell und aktiviere den HTTP-Server auf "
+                         "localhost, Port 7860.")}) {
+        const QString shown = Wording::forLinux(mac);
+        const qsizetype first = shown.indexOf(QStringLiteral("--"));
+        const qsizetype last = shown.indexOf(QStringLiteral("api"), first) + 2;
+        ASSERT_GE(first, 0) << shown.toStdString();
+        ASSERT_GT(last, first);
+        for (int width = 40; width <= 600; width += 2) {
+            QTextLayout layout(shown, QFont());
+            layout.beginLayout();
+            int lineOfFirst = -1;
+            int lineOfLast = -1;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                const qsizetype start = line.textStart();
+                const qsizetype end = start + line.textLength();
+                if (first >= start && first < end)
+                    lineOfFirst = line.lineNumber();
+                if (last >= start && last < end)
+                    lineOfLast = line.lineNumber();
+            }
+            layout.endLayout();
+            EXPECT_EQ(lineOfFirst, lineOfLast) << width << " px: " << shown.toStdString();
+        }
+    }
 }
 } // namespace

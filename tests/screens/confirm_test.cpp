@@ -1,4 +1,5 @@
 #include "creation/creation_fixture.h"
+#include "kit/elided_label.h"
 #include "kit/ink.h"
 #include "kit/kit.h"
 #include "kit/picture_grid.h"
@@ -14,6 +15,7 @@
 #include "services/pricing.h"
 #include "support/pump_until.h"
 
+#include <QApplication>
 #include <QFutureInterface>
 #include <QLabel>
 #include <QLineEdit>
@@ -264,9 +266,15 @@ TEST_F(ConfirmTest, TwoExtraReferencesShowInTheBadgeAndTheHint) {
     ASSERT_TRUE(badge);
     EXPECT_TRUE(badge->isVisible());
     EXPECT_EQ(badge->text(), QString()) << "no extra reference yet";
+    // Padding and all in the frame's bottom-right corner, where nothing of it is cut away.
+    const auto inCorner = [badge] {
+        EXPECT_EQ(badge->geometry().bottomRight(), badge->parentWidget()->rect().bottomRight());
+    };
+    inCorner();
     s.artInput.examples = {s.state.pictures[1], s.state.pictures[2]};
     Q_EMIT s.changed();
     EXPECT_EQ(badge->text(), QStringLiteral("3"));
+    inCorner();
     EXPECT_EQ(hint(), QStringLiteral("Google erhält beim Erstellen 3 Bilder und deinen Text. Der "
                                      "Preis ist geschätzt."));
     click(badge);
@@ -452,6 +460,32 @@ TEST_F(ConfirmTest, TheNoteKeepsItsLimitAndOffersToRememberOnlyRealText) {
     EXPECT_TRUE(button(QStringLiteral("art.analyze"))->isVisible());
 }
 
+TEST_F(ConfirmTest, FocusThatFallsWhenTheBoxOpensShowsNoRingUntilAKey) {
+    keys->keys[ImageProvider::openAI] = openAIKey;
+    Studio& s = draft(withOpenAIKey);
+    s.artInput.mode = Rendition::scene;
+    Q_EMIT s.changed();
+    QApplication::setActiveWindow(panel.get());
+    QPlainTextEdit* subject = field(QStringLiteral("art.subject"));
+    subject->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(subject->hasFocus());
+    QTest::keyClicks(subject, QStringLiteral("Boot"));
+    // Clicked, the link opens the box in the subject's place; the focus falls on elsewhere.
+    QAbstractButton* analyze = button(QStringLiteral("art.analyze"));
+    QTest::mouseClick(analyze, Qt::LeftButton);
+    ASSERT_TRUE(screen()->confirmAnalysis());
+    ASSERT_FALSE(subject->isVisible());
+    QWidget* fallen = QApplication::focusWidget();
+    ASSERT_TRUE(fallen);
+    EXPECT_FALSE(showsFocus(fallen))
+        << fallen->metaObject()->className() << " " << fallen->accessibleName().toStdString();
+    EXPECT_FALSE(showsFocus(segment(Rendition::close)));
+    // A key brings the ring back: the user now moves by keyboard.
+    QTest::keyClick(fallen, Qt::Key_Tab);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(showsFocus(QApplication::focusWidget()));
+}
+
 TEST_F(ConfirmTest, TheAnalysisBoxClosesOnEveryWayOutAndStartsTheAnalysis) {
     keys->keys[ImageProvider::openAI] = openAIKey;
     Studio& s = draft(withOpenAIKey);
@@ -563,12 +597,16 @@ TEST_F(ConfirmTest, ANewCollectionIsAppliedOnlyWhenTyped) {
         QString typed;
         bool byReturn;
         QString group;
+        bool pasted = false;
     } rows[] = {
         {"nothing typed", QString(), false, QStringLiteral("Berge")},
         {"only spaces", QStringLiteral("   "), true, QStringLiteral("Berge")},
         {"a name with spaces, by Return", QStringLiteral("  Ferien "), true,
          QStringLiteral("Ferien")},
         {"a name, by the button", QStringLiteral("Ferien"), false, QStringLiteral("Ferien")},
+        {"a pasted line break", QStringLiteral("Berg\r\nsee"), false, QStringLiteral("Berg see"),
+         true},
+        {"a pasted tab", QStringLiteral("Berg\tsee"), true, QStringLiteral("Berg see"), true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -582,7 +620,10 @@ TEST_F(ConfirmTest, ANewCollectionIsAppliedOnlyWhenTyped) {
         auto* name = groupChoice()->findChild<QLineEdit*>();
         ASSERT_TRUE(name && name->isVisible());
         EXPECT_EQ(name->placeholderText(), QStringLiteral("Neue Sammlung"));
-        QTest::keyClicks(name, row.typed);
+        if (row.pasted)
+            name->insert(row.typed);
+        else
+            QTest::keyClicks(name, row.typed);
         if (row.byReturn)
             QTest::keyClick(name, Qt::Key_Return);
         else
@@ -614,6 +655,46 @@ TEST_F(ConfirmTest, AStoredTitleIsShownAsText) {
         read.setHtml(tip);
         EXPECT_EQ(Qt::mightBeRichText(tip) ? read.toPlainText() : tip, title);
         close();
+    }
+}
+
+TEST_F(ConfirmTest, ALongTitleAndCollectionNameGiveWayWithAnEllipsis) {
+    // The longest a user may give: 100 characters for a title, 40 for a collection.
+    const QString title = QStringLiteral(
+        "Ein sehr langer Bildtitel ueber den Abend am See mit Bergen, Wolken, Booten und dem "
+        "letzten Licht am");
+    const QString group = QStringLiteral("Sommerferien an der Amalfikueste mit Kin");
+    ASSERT_EQ(title.size(), 100);
+    ASSERT_EQ(group.size(), 40);
+    CollectionState stored = library(2, group);
+    stored.pictures[0].title = title;
+    Studio& s = open(stored);
+    openDraft(s, s.state.pictures.first());
+    QCoreApplication::processEvents();
+    const struct {
+        const char* name;
+        const ElidedLabel* label;
+        const QWidget* tipHolder;
+        QString whole;
+    } rows[] = {
+        {"the picture's title", nullptr, nullptr, title},
+        {"the collection", groupChoice()->findChild<ElidedLabel*>(),
+         find(QStringLiteral("art.category")), group},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ElidedLabel* label = row.label;
+        if (!label)
+            for (const ElidedLabel* any : screen()->findChildren<ElidedLabel*>())
+                if (any->whole() == title)
+                    label = any;
+        ASSERT_TRUE(label);
+        EXPECT_TRUE(label->text().endsWith(u'…')) << label->text().toStdString();
+        EXPECT_TRUE(row.whole.startsWith(label->text().chopped(1)));
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                  label->contentsRect().width());
+        EXPECT_EQ((row.tipHolder ? row.tipHolder : label)->toolTip(), row.whole);
+        EXPECT_LE(label->mapTo(panel.get(), QPoint(label->width(), 0)).x(), panel->width());
     }
 }
 

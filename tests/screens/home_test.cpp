@@ -261,6 +261,8 @@ TEST_F(HomeTest, TheInfoLineCutsOnlyANameThatDoesNotFit) {
     const QString text = line->text();
     EXPECT_TRUE(text.endsWith(QStringLiteral("… · 1/8"))) << text.toStdString();
     EXPECT_TRUE(longName.startsWith(text.chopped(tail.size() + 1))) << text.toStdString();
+    // The count stays inside the capsule: the name gives way for it.
+    EXPECT_LE(QFontMetricsF(line->font()).horizontalAdvance(text), line->textRoom().width());
     EXPECT_LE(line->geometry().right() + 1, card()->width() - 10);
 }
 
@@ -315,6 +317,14 @@ TEST_F(HomeTest, TheContextMenuGathersEveryActionOnThePictureInOrder) {
          },
          head + QStringList{QStringLiteral("Automatische Vorschau · alle 5 Sekunden")} + tail +
              QStringList{QStringLiteral("Erstellt mit GPT Image 2"), QStringLiteral("—"),
+                         QStringLiteral("Bild löschen")}},
+        {"a picture of the local engine",
+         [](CollectionState& s) {
+             s.pictures[0].type = Picture::Origin::created;
+             s.pictures[0].generatedWith = QStringLiteral("draw-things-local");
+         },
+         head + QStringList{QStringLiteral("Automatische Vorschau · alle 5 Sekunden")} + tail +
+             QStringList{QStringLiteral("Erstellt mit Stable Diffusion"), QStringLiteral("—"),
                          QStringLiteral("Bild löschen")}},
         {"the only picture", [](CollectionState& s) { s.pictures.resize(1); },
          head + tail + QStringList{QStringLiteral("—"), QStringLiteral("Bild löschen")}},

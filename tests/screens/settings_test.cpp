@@ -1,3 +1,4 @@
+#include "kit/elided_label.h"
 #include "kit/ink.h"
 #include "kit/kit.h"
 #include "kit/menu_button.h"
@@ -15,7 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimeEdit>
+#include <QWheelEvent>
 
 #include <QCoroFuture>
 
@@ -58,9 +62,12 @@ public:
         const QWidget* found = find(name);
         return found && found->isEnabled();
     }
+    // A label's text as set: one that gives way shows less once its room is short.
     QString textOf(const QString& name) const {
         if (const auto* hint = find<Hint>(name))
             return hint->hint();
+        if (const auto* whole = find<ElidedLabel>(name))
+            return whole->whole();
         if (const auto* label = find<QLabel>(name))
             return label->text();
         if (const auto* button = find<QAbstractButton>(name))
@@ -337,6 +344,39 @@ TEST_F(SettingsTest, TheCollectionRowSetsAndEndsTheMonthEndLimit) {
     EXPECT_EQ(s.state.preferences.categories, TextSet{QStringLiteral("Berge")});
 }
 
+TEST_F(SettingsTest, ALongCollectionNameGivesWayInsteadOfWideningTheColumn) {
+    // Forty characters, the longest a collection may be named, with the month-end limit.
+    const QString group = QStringLiteral("Wanderwochen im Hochgebirge über Gletsch");
+    ASSERT_EQ(group.size(), 40);
+    CollectionState stored = library(3, group);
+    stored.preferences.categories = TextSet{group};
+    stored.preferences.untilMonth = QStringLiteral("2026-03");
+    Studio& s = openSettings(stored);
+    QCoreApplication::processEvents();
+    const auto* scroll = find<QScrollArea>(QStringLiteral("settings.scroll"));
+    ASSERT_TRUE(scroll);
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+    const QString title = find<ElidedLabel>(QStringLiteral("settings.filterTitle"))->text();
+    EXPECT_TRUE(title.endsWith(u'…')) << title.toStdString();
+    EXPECT_TRUE(s.filterTitle().startsWith(title.chopped(1))) << title.toStdString();
+    EXPECT_EQ(button(QStringLiteral("settings.collections"))->toolTip(), s.filterTitle());
+    for (const QAbstractButton* control : scroll->widget()->findChildren<QAbstractButton*>()) {
+        if (!control->isVisible())
+            continue;
+        const int right = control->mapTo(scroll->viewport(), QPoint(control->width(), 0)).x();
+        EXPECT_LE(right, scroll->viewport()->width()) << control->objectName().toStdString();
+    }
+    // A short name again is whole, with the button's own help.
+    s.state.preferences.categories = TextSet{QStringLiteral("Berge")};
+    s.state.preferences.untilMonth.reset();
+    Q_EMIT s.changed();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(find<ElidedLabel>(QStringLiteral("settings.filterTitle"))->text(),
+              QStringLiteral("Berge"));
+    EXPECT_EQ(button(QStringLiteral("settings.collections"))->toolTip(),
+              QStringLiteral("Sammlungen auswählen"));
+}
+
 TEST_F(SettingsTest, WhileBusyOnlyTheControlsThatStartWorkAreLocked) {
     CollectionState stored = ready(Rotation::generated, ImageProvider::google);
     stored.preferences.resumeDay = QStringLiteral("2026-03-20");
@@ -473,6 +513,122 @@ TEST_F(SettingsTest, TheTimeIsWrittenOnlyOnceItsEditIsFinished) {
     s.show(Route::Case::home);
     s.show(Route::Case::settings);
     EXPECT_EQ(find<QTimeEdit>(QStringLiteral("settings.time"))->time(), QTime(10, 30));
+}
+
+TEST_F(SettingsTest, TheTimeFieldTakesAClickAndTypingAndLeavesTheWheelToTheColumn) {
+    enum class Act {
+        clickTypeReturn,
+        focusedClickType,
+        clickMinutesType,
+        clickMinutesTwo,
+        clickTypeLeave,
+        wheel,
+        clickWheelLeave
+    };
+    const struct {
+        const char* name;
+        Act act;
+        QTime shown;
+        qint64 stored;
+        bool scrolled; // the wheel left to the column
+    } rows[] = {
+        {"a click, typed digits and Return", Act::clickTypeReturn, QTime(6, 27), 6 * 60 + 27,
+         false},
+        {"a click into the field that has focus already, typed digits and Return",
+         Act::focusedClickType, QTime(6, 27), 6 * 60 + 27, false},
+        {"a click into the minutes and a whole time", Act::clickMinutesType, QTime(8, 15),
+         8 * 60 + 15, false},
+        {"a click into the minutes and two digits", Act::clickMinutesTwo, QTime(7, 30), 7 * 60 + 30,
+         false},
+        {"a click, typed digits and a click into another field", Act::clickTypeLeave, QTime(6, 27),
+         6 * 60 + 27, false},
+        {"the wheel over the field without focus", Act::wheel, QTime(7, 0), 7 * 60, true},
+        {"the wheel after a click, then a click into another field", Act::clickWheelLeave,
+         QTime(4, 0), 4 * 60, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CollectionState stored = ready(Rotation::mix, ImageProvider::openAI);
+        stored.preferences.daily = true;
+        stored.preferences.minute = 7 * 60;
+        Studio& s = openSettings(stored);
+        panel->resize(Panel::size(s));
+        panel->activateWindow();
+        QCoreApplication::processEvents();
+        auto* time = find<QTimeEdit>(QStringLiteral("settings.time"));
+        ASSERT_TRUE(time);
+        auto* edit = time->findChild<QLineEdit*>();
+        const auto clickHours = [&] {
+            // Into the hours, where the pointer lands anywhere but before the first digit.
+            const QFontMetrics metrics(edit->font());
+            const QString shown = edit->text();
+            const int left = (edit->width() - metrics.horizontalAdvance(shown)) / 2;
+            QTest::mouseClick(
+                edit, Qt::LeftButton, {},
+                QPoint(left + metrics.horizontalAdvance(shown.left(1)) + 1, edit->height() / 2));
+        };
+        // Three notches down; the column scrolls or the field steps, never both.
+        const auto clickMinutes = [&] {
+            const QFontMetrics metrics(edit->font());
+            const int right = (edit->width() + metrics.horizontalAdvance(edit->text())) / 2;
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(right - 3, edit->height() / 2));
+        };
+        // Three notches down over the field. A wheel event that the field leaves goes on to
+        // its parents, the column, when it comes from the window system; sent here, it is
+        // only seen to be left.
+        const auto wheel = [&] {
+            const QPointF at = QRectF(time->rect()).center();
+            for (int notch = 0; notch < 3; ++notch) {
+                QWheelEvent turn(at, time->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                 Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(time, &turn);
+                EXPECT_EQ(!turn.isAccepted(), row.scrolled);
+            }
+        };
+        EXPECT_NE(time->focusPolicy(), Qt::WheelFocus) << "the wheel alone gives no focus";
+        switch (row.act) {
+        case Act::clickTypeReturn:
+            clickHours();
+            QTest::keyClicks(time, QStringLiteral("0627"));
+            EXPECT_EQ(s.state.preferences.minute, 7 * 60) << "nothing written while typing";
+            QTest::keyClick(time, Qt::Key_Return);
+            break;
+        case Act::focusedClickType:
+            time->setFocus(Qt::ActiveWindowFocusReason);
+            clickHours();
+            QTest::keyClicks(time, QStringLiteral("0627"));
+            QTest::keyClick(time, Qt::Key_Return);
+            break;
+        case Act::clickMinutesType:
+            clickMinutes();
+            QTest::keyClicks(time, QStringLiteral("0815"));
+            QTest::keyClick(time, Qt::Key_Return);
+            break;
+        case Act::clickMinutesTwo:
+            clickMinutes();
+            QTest::keyClicks(time, QStringLiteral("30"));
+            QTest::keyClick(time, Qt::Key_Return);
+            break;
+        case Act::clickTypeLeave:
+            clickHours();
+            QTest::keyClicks(time, QStringLiteral("0627"));
+            QTest::mouseClick(keyField(), Qt::LeftButton);
+            break;
+        case Act::wheel:
+            wheel();
+            break;
+        case Act::clickWheelLeave:
+            clickHours();
+            wheel();
+            EXPECT_EQ(s.state.preferences.minute, 7 * 60) << "nothing written while stepping";
+            QTest::mouseClick(keyField(), Qt::LeftButton);
+            break;
+        }
+        EXPECT_EQ(time->time(), row.shown);
+        EXPECT_EQ(s.state.preferences.minute, row.stored);
+        EXPECT_EQ(files().read().preferences.minute, row.stored);
+        TearDown();
+    }
 }
 
 // ---- profile and budget -------------------------------------------------------------------
@@ -812,10 +968,11 @@ TEST_F(SettingsTest, TheProviderSectionFollowsTheChosenService) {
         click(button(QStringLiteral("settings.keyPage")));
         ASSERT_EQ(recorded.links.size(), 1u);
     }
-    EXPECT_EQ(textOf(QStringLiteral("settings.localSetup")),
-              QStringLiteral("Gratis mit Stable Diffusion auf diesem Computer. Starte die Stable "
-                             "Diffusion web UI (oder Forge, SD.Next) mit --api auf localhost, "
-                             "Port 7860."));
+    EXPECT_EQ(
+        textOf(QStringLiteral("settings.localSetup")),
+        QStringLiteral("Gratis mit Stable Diffusion auf diesem Computer. Starte die Stable "
+                       "Diffusion web UI (oder Forge, SD.Next) mit --\u2060api auf localhost, "
+                       "Port 7860."));
     EXPECT_EQ(textOf(QStringLiteral("settings.localSize")),
               QStringLiteral("Nur auf diesem Computer über 127.0.0.1 · 1024x640 Pixel. Bei einem "
                              "Fehler erfolgt kein Wechsel zu einem Bezahldienst."));
@@ -900,6 +1057,15 @@ TEST_F(SettingsTest, TheServiceNoticeOffersTheActionsThatCanClearTheIssue) {
          false,
          true,
          {QStringLiteral("Google AI Studio ↗"), QStringLiteral("Einstellungen")}},
+        {"Google invalid on the creation screen, OpenAI key stored",
+         ImageProvider::google,
+         Step::generation,
+         Reason::invalid,
+         Route::Case::render,
+         false,
+         true,
+         {QStringLiteral("OpenAI wählen"), QStringLiteral("Google AI Studio ↗"),
+          QStringLiteral("Einstellungen")}},
         {"OpenAI project on the board",
          ImageProvider::openAI,
          Step::generation,
@@ -929,6 +1095,20 @@ TEST_F(SettingsTest, TheServiceNoticeOffersTheActionsThatCanClearTheIssue) {
             if (shown(name))
                 texts << textOf(name);
         EXPECT_EQ(texts, c.buttons);
+        // Every action whole and inside the card, on a second line where one does not hold them.
+        QCoreApplication::processEvents();
+        const QWidget* card = find(QStringLiteral("issue"));
+        for (const QString& name :
+             {QStringLiteral("issue.authorize"), QStringLiteral("issue.switch"),
+              QStringLiteral("issue.help"), QStringLiteral("issue.settings")}) {
+            const auto* action = find<QAbstractButton>(name);
+            if (!action->isVisible())
+                continue;
+            EXPECT_GE(action->width(), action->sizeHint().width()) << name.toStdString();
+            EXPECT_TRUE(
+                card->rect().contains(QRect(action->mapTo(card, QPoint(0, 0)), action->size())))
+                << name.toStdString();
+        }
         TearDown();
     }
 }

@@ -4,6 +4,7 @@
 #include "shell/menubar.h"
 #include "shell/popover.h"
 #include "shell/status_item.h"
+#include "support/fake_reduced_motion.h"
 #include "support/fake_scheduler.h"
 #include "support/fake_system_events.h"
 #include "support/fake_tray_presence.h"
@@ -75,6 +76,7 @@ protected:
     std::shared_ptr<FakeSystemEvents> events = std::make_shared<FakeSystemEvents>();
     std::shared_ptr<FakeNetworkPath> network = std::make_shared<FakeNetworkPath>();
     std::shared_ptr<FakeScheduler> scheduler = std::make_shared<FakeScheduler>();
+    std::shared_ptr<FakeReducedMotion> motion = std::make_shared<FakeReducedMotion>();
     RecordedActions recorded;
     int quits = 0;
     bool tray = false; // whether a tray exists at launch
@@ -100,6 +102,7 @@ protected:
         parts.actions = recorded.actions();
         parts.events = events;
         parts.network = network;
+        parts.motion = motion;
         parts.scheduler = scheduler;
         trayPresence->set(tray);
         parts.tray = trayPresence;

@@ -1,6 +1,10 @@
 // Draws the popover's screens for a fixture profile, in the light and the dark appearance, into
-// PNG files: <route>-light.png and <route>-dark.png, and the interface kit as kit-*.png.
+// PNG files: <route>-light.png and <route>-dark.png, and the interface kit as kit-*.png. Every
+// state is drawn once more with the longest names a user may give, as <route>-long-*.png.
+// With --fit it draws nothing and checks instead that every text of every state fits its room
+// and every control lies inside the popover; it fails on the first state that does not.
 #include "controller/studio.h"
+#include "fit.h"
 #include "kit/ink.h"
 #include "kit/kit.h"
 #include "kit/picture_grid.h"
@@ -29,6 +33,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
 #include <QLineEdit>
@@ -39,6 +44,8 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 #include <functional>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -60,10 +67,13 @@ std::unique_ptr<Studio> fixture(const QString& folder, bool unreadable = false) 
     return std::make_unique<Studio>(std::move(files), std::move(platform));
 }
 
-// Draws the widget at twice the pixel density, on the palette of the appearance.
+// Draws the widget at twice the pixel density, on the palette of the appearance. A menu keeps
+// the colours its screen dressed it in: those are what the application shows.
 bool draw(QWidget& widget, QSize size, bool dark, const QString& file) {
-    widget.setPalette(Ink::palette(dark));
-    widget.setAutoFillBackground(true);
+    if (!qobject_cast<QMenu*>(&widget)) {
+        widget.setPalette(Ink::palette(dark));
+        widget.setAutoFillBackground(true);
+    }
     widget.resize(size);
     // Shown offscreen, so that every layout has placed its widgets.
     widget.show();
@@ -137,10 +147,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString out =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/screens");
+    QStringList arguments = app.arguments().mid(1);
+    const bool fitting = arguments.removeAll(QStringLiteral("--fit")) > 0;
+    const QString out = arguments.isEmpty() ? QStringLiteral("build/screens") : arguments.first();
     QTextStream err(stderr);
-    if (!QDir().mkpath(out)) {
+    if (!fitting && !QDir().mkpath(out)) {
         err << "cannot create " << out << "\n";
         return 1;
     }
@@ -152,6 +163,34 @@ int main(int argc, char** argv) {
 
     const CollectionState examples = studio->state;
     const QList<Picture> library = examples.pictures;
+    // The longest names a user may give: 40 characters for a collection, 100 for a title, each
+    // beginning with the example's own name so that they stay apart.
+    bool lengthy = false;
+    const auto lengthen = [](const QString& name, qsizetype limit) {
+        static const QString filler = QStringLiteral(
+            "Wanderwochen im Hochgebirge zwischen Gletschern, Bergseen und blühenden Alpweiden "
+            "im Spätsommer bei Föhn und klarer Fernsicht");
+        return name.isEmpty() || name.size() >= limit ? name
+                                                      : QString(name + u' ' + filler).left(limit);
+    };
+    const auto longNames = [&](CollectionState state) {
+        const auto picture = [&](Picture& p) {
+            p.group = lengthen(p.group, 40);
+            p.title = lengthen(p.title, 100);
+        };
+        for (Picture& p : state.pictures)
+            picture(p);
+        if (state.removed)
+            for (RemovedPicture& gone : *state.removed)
+                picture(gone.picture);
+        if (state.preferences.categories) {
+            TextSet chosen;
+            for (const QString& group : *state.preferences.categories)
+                chosen.insert(lengthen(group, 40));
+            state.preferences.categories = chosen;
+        }
+        return state;
+    };
     // The examples again under new ids, each in a collection of its own, so that the board
     // shows `count` names.
     const auto named = [&](int count) {
@@ -168,7 +207,7 @@ int main(int argc, char** argv) {
     };
     const auto reset = [&](Studio& s, const CollectionState& state) {
         s.show(Route::Case::home);
-        s.state = state;
+        s.state = lengthy ? longNames(state) : state;
         s.busy.clear();
         s.showsPictureInfo = false;
         s.clearIssue();
@@ -223,8 +262,13 @@ int main(int argc, char** argv) {
         QList<RemovedPicture> removed;
         for (qsizetype i = 0; i < std::min<qsizetype>(4, library.size()); ++i) {
             Picture gone = library[i];
-            if (i == 0)
+            if (i == 0) {
                 gone.type = Picture::Origin::original;
+                // The user's own pictures live in the profile's folder, not among the examples.
+                const QString own = studio->files.url(gone);
+                QDir().mkpath(QFileInfo(own).path());
+                QFile::copy(studio->files.url(library[i]), own);
+            }
             gone.title = i == 1 ? QStringLiteral("Rock & <b>Roll</b>") : gone.title;
             removed << RemovedPicture{gone, i, false};
             made.pictures.removeAll(library[i]);
@@ -282,7 +326,14 @@ int main(int argc, char** argv) {
              settings(s, Rotation::generated, ImageProvider::google, true);
              s.state.preferences.batchEnabled = true;
              s.state.preferences.autoAnalysis = ImageProvider::google;
-             s.state.preferences.categories = TextSet{library.first().group};
+             s.state.preferences.categories = TextSet{s.state.pictures.first().group};
+         }},
+        // One collection until the month's end: the longest title of the collection row.
+        {QStringLiteral("settings-month-end"),
+         [&](Studio& s) {
+             settings(s, Rotation::mix, ImageProvider::openAI, true);
+             s.state.preferences.categories = TextSet{s.state.pictures.first().group};
+             s.state.preferences.untilMonth = QStringLiteral("2026-03");
          }},
         {QStringLiteral("settings-local"),
          [&](Studio& s) { settings(s, Rotation::mix, ImageProvider::local, false); }},
@@ -321,6 +372,15 @@ int main(int argc, char** argv) {
              s.show(Route::Case::render);
              s.report(ServiceIssue(ImageProvider::openAI, ServiceIssue::Step::generation,
                                    ServiceIssue::Reason::quota));
+         }},
+        // Three actions, more than one line holds.
+        {QStringLiteral("issue-three-actions"),
+         [&](Studio& s) {
+             settings(s, Rotation::originals, ImageProvider::google, true);
+             s.state.preferences.hasKey = true;
+             s.show(Route::Case::render);
+             s.report(ServiceIssue(ImageProvider::google, ServiceIssue::Step::generation,
+                                   ServiceIssue::Reason::invalid));
          }},
         {QStringLiteral("render-draft"), draft},
         {QStringLiteral("render-mix"),
@@ -525,21 +585,48 @@ int main(int argc, char** argv) {
     };
 
     int written = 0;
-    for (const auto& shown : states) {
+    int walked = 0;
+    int texts = 0;
+    // Every state with the examples' names, then once more with the longest names.
+    std::vector<std::pair<bool, const std::remove_reference_t<decltype(states[0])>*>> runs;
+    for (const bool longest : {false, true})
+        for (const auto& shown : states)
+            runs.emplace_back(longest, &shown);
+    for (const auto& [longest, state] : runs) {
+        const auto& shown = *state;
+        lengthy = longest;
+        const QString name = shown.name + (longest ? QStringLiteral("-long") : QString());
         for (const bool dark : {false, true}) {
             Studio& s = shown.readOnly ? *damaged : *studio;
             shown.open(s);
             s.state.preferences.darkAppearance = dark;
             Panel panel(s);
-            if (shown.then) {
+            if (shown.then || fitting) {
                 panel.setPalette(Ink::palette(dark));
                 panel.resize(Panel::size(s));
                 panel.show();
                 QCoreApplication::processEvents();
-                shown.then(panel);
+                if (shown.then)
+                    shown.then(panel);
+            }
+            if (fitting) {
+                // What it opens in the screen counts; a menu it returns is a window of its own.
+                const std::unique_ptr<QWidget> extra(shown.after ? shown.after(panel) : nullptr);
+                // Layouts settle over a few passes once something was pressed or opened.
+                for (int pass = 0; pass < 4; ++pass)
+                    QCoreApplication::processEvents();
+                const FitFindings found = checkFit(panel);
+                ++walked;
+                texts += found.texts;
+                if (!found.faults.isEmpty()) {
+                    err << name << (dark ? " dark" : " light") << ":\n  "
+                        << found.faults.join(QStringLiteral("\n  ")) << "\n";
+                    return 1;
+                }
+                continue;
             }
             const QString file = QDir(out).filePath(
-                shown.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+                name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
             if (shown.after) {
                 panel.setPalette(Ink::palette(dark));
                 panel.resize(Panel::size(s));
@@ -547,8 +634,8 @@ int main(int argc, char** argv) {
                 QCoreApplication::processEvents();
                 if (const std::unique_ptr<QWidget> extra(shown.after(panel)); extra) {
                     const QString menuFile =
-                        QDir(out).filePath(shown.name + (dark ? QStringLiteral("-menu-dark.png")
-                                                              : QStringLiteral("-menu-light.png")));
+                        QDir(out).filePath(name + (dark ? QStringLiteral("-menu-dark.png")
+                                                        : QStringLiteral("-menu-light.png")));
                     if (!draw(*extra, extra->sizeHint(), dark, menuFile)) {
                         err << "cannot write " << menuFile << "\n";
                         return 1;
@@ -562,6 +649,11 @@ int main(int argc, char** argv) {
             }
             ++written;
         }
+    }
+    if (fitting) {
+        QTextStream(stdout) << "every text fits: " << walked << " screen states, " << texts
+                            << " texts\n";
+        return 0;
     }
     for (const bool dark : {false, true}) {
         std::unique_ptr<QWidget> sheet(kitSheet(*studio));

@@ -1,11 +1,11 @@
 #include "screens/creation/confirm.h"
 
 #include "controller/studio.h"
+#include "kit/elided_label.h"
 #include "kit/ink.h"
 #include "kit/kit.h"
 #include "kit/link_button.h"
 #include "kit/picture_grid.h"
-#include "kit/plain_text.h"
 #include "kit/segmented.h"
 #include "kit/spinner.h"
 #include "kit/switch.h"
@@ -165,7 +165,7 @@ public:
     GuideArtwork* artwork = nullptr;
     ReferenceBadge* badge = nullptr;
     QLineEdit* pasteTitle = nullptr;
-    QLabel* title = nullptr;
+    ElidedLabel* title = nullptr;
     Segmented* mode = nullptr;
     LinkButton* reset = nullptr;
     LinkButton* analyze = nullptr;
@@ -395,10 +395,8 @@ void Confirm::rebuild(Layout shown) {
             });
             names->addWidget(p.pasteTitle);
         } else {
-            p.title = new QLabel(page_);
+            p.title = new ElidedLabel(page_);
             p.title->setFont(kitFont(14, QFont::DemiBold));
-            p.title->setTextFormat(Qt::PlainText);
-            p.title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             names->addWidget(p.title);
         }
         names->addWidget(p.group);
@@ -651,8 +649,10 @@ void Confirm::refresh() {
         p.badge->setVisible(references);
         if (references) {
             p.badge->setCount(input.examples.size());
-            p.badge->move(p.artwork->width() + 5 - p.badge->width(),
-                          p.artwork->height() + 5 - p.badge->height());
+            // The padded badge fills the corner: its capsule sits 5 inside the frame, and the
+            // padding, which takes clicks too, stays within it.
+            p.badge->move(p.artwork->width() - p.badge->width(),
+                          p.artwork->height() - p.badge->height());
             p.badge->raise();
         }
         const QString planName = s.planned ? s.planned->name : QString();
@@ -664,8 +664,7 @@ void Confirm::refresh() {
         if (p.title) {
             const Picture* saved = input.guide ? input.guide->picture() : nullptr;
             const QString title = saved ? saved->title : planName;
-            p.title->setText(title);
-            p.title->setToolTip(plainTip(title));
+            p.title->setWhole(title);
         }
         p.mode->setCurrent(int(input.mode));
 

@@ -1,9 +1,11 @@
 #include "screens/creation/group_button.h"
 
 #include "controller/studio.h"
+#include "kit/elided_label.h"
 #include "kit/kit.h"
 #include "kit/plain_text.h"
 #include "kit/symbols.h"
+#include "model/single_line.h"
 #include "screens/creation/confirm.h"
 
 #include <QHBoxLayout>
@@ -22,14 +24,13 @@ GroupButton::GroupButton(Studio& studio, std::function<void()> changed, QWidget*
     auto* tag = new SymbolView(QStringLiteral("tag"), 11, label);
     tag->setFixedSize(13, 13);
     labelRow->addWidget(tag, 0, Qt::AlignVCenter);
-    label_ = new QLabel(label);
+    label_ = new ElidedLabel(label);
     label_->setFont(kitFont(12, QFont::Medium));
-    label_->setTextFormat(Qt::PlainText);
     labelRow->addWidget(label_, 0, Qt::AlignVCenter);
     label->setFixedHeight(24);
     auto* opener = new Press(label, false, false, 7);
     opener->setObjectName(QStringLiteral("art.category"));
-    opener->setToolTip(QStringLiteral("Sammlung für das neue Bild"));
+    label_->setTipHolder(opener, QStringLiteral("Sammlung für das neue Bild"));
     opener->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(opener, &QAbstractButton::clicked, this, [this] {
         QMenu* shown = menu().release();
@@ -72,7 +73,7 @@ void GroupButton::refresh() {
     if (!studio_)
         return;
     const QString& group = studio_->artInput.group;
-    label_->setText(group.isEmpty() ? QStringLiteral("Eigene") : group);
+    label_->setWhole(group.isEmpty() ? QStringLiteral("Eigene") : group);
     const bool typed = !name_->text().trimmed().isEmpty();
     doneSymbol_->setName(typed ? QStringLiteral("checkmark") : QStringLiteral("xmark"));
     done_->setAccessibleName(typed ? QStringLiteral("Sammlung übernehmen")
@@ -111,8 +112,11 @@ std::unique_ptr<QMenu> GroupButton::menu() {
 }
 
 void GroupButton::finishGroup() {
-    if (studio_ && !name_->text().trimmed().isEmpty())
-        studio_->changeArtworkGroup(name_->text());
+    // A pasted line break would make a name the collections refuse elsewhere; here nothing
+    // can fail, so it folds to a space.
+    const QString typed = onOneLine(name_->text());
+    if (studio_ && !typed.trimmed().isEmpty())
+        studio_->changeArtworkGroup(typed);
     setCreating(false);
 }
 

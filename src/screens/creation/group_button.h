@@ -12,7 +12,7 @@ class QStackedLayout;
 class Studio;
 class SymbolView;
 class QAbstractButton;
-class QLabel;
+class ElidedLabel;
 
 // The collection a new picture goes to: a menu of names, or after "Neue Sammlung …" a field
 // for a new name.
@@ -37,7 +37,7 @@ private:
     bool creating_ = false;
     QStackedLayout* pages_;
     QAbstractButton* opener_;
-    QLabel* label_;
+    ElidedLabel* label_;
     QLineEdit* name_;
     QAbstractButton* done_;
     SymbolView* doneSymbol_;

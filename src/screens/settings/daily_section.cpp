@@ -1,4 +1,5 @@
 #include "controller/studio.h"
+#include "kit/elided_label.h"
 #include "kit/kit.h"
 #include "kit/link_button.h"
 #include "kit/segmented.h"
@@ -58,14 +59,15 @@ void SettingsView::buildDaily(QVBoxLayout* column) {
     time_->setAccessibleName(say(QStringLiteral("Uhrzeit")));
     time_->setLocale(QLocale(QStringLiteral("de_CH")));
     time_->setDisplayFormat(QStringLiteral("HH:mm"));
-    // Typing passes partial times (10:00 on the way to 10:30); only the finished one counts.
+    // Typing and the wheel pass times on the way (10:00 on the way to 10:30); only the one
+    // the edit finishes with, by Return or by leaving the field, counts.
     time_->setKeyboardTracking(false);
     time_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     time_->setAlignment(Qt::AlignCenter);
     fieldBox(time_);
     time_->setFont(kitFont(textSize, QFont::Normal));
     time_->setFixedWidth(58);
-    connect(time_, &QTimeEdit::timeChanged, this, &SettingsView::timeEdited);
+    connect(time_, &QAbstractSpinBox::editingFinished, this, &SettingsView::timeEdited);
     titleRow->addWidget(time_);
     section->addWidget(title);
 
@@ -134,14 +136,17 @@ void SettingsView::buildDaily(QVBoxLayout* column) {
     QHBoxLayout* filterParts = row(filterLabel, 5);
     filterParts->setContentsMargins(4, 0, 6, 0);
     filterParts->addWidget(new SymbolView(QStringLiteral("square.grid.2x2"), 12, filterLabel));
-    filterTitle_ = text(QString(), filterLabel);
+    // A collection's name may take 40 characters: it gives way before the row leaves the
+    // popover.
+    filterTitle_ = new ElidedLabel(filterLabel);
+    filterTitle_->setFont(kitFont(textSize, QFont::Normal));
     filterTitle_->setObjectName(QStringLiteral("settings.filterTitle"));
     filterParts->addWidget(filterTitle_);
     filterLabel->setFixedHeight(24);
-    filterLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    filterLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     collections_ = new Press(filterLabel, false, false, 6, collectionRow_);
     collections_->setObjectName(QStringLiteral("settings.collections"));
-    collections_->setToolTip(say(QStringLiteral("Sammlungen auswählen")));
+    filterTitle_->setTipHolder(collections_, say(QStringLiteral("Sammlungen auswählen")));
     collections_->setFocusPolicy(Qt::TabFocus);
     connect(collections_, &QAbstractButton::clicked, this, [this] {
         if (studio_)
@@ -255,7 +260,7 @@ void SettingsView::refreshDaily() {
     }
 
     collectionRow_->setEnabled(idle);
-    filterTitle_->setText(s.filterTitle());
+    filterTitle_->setWhole(s.filterTitle());
     const bool chosen = prefs.categories && !prefs.categories->empty();
     if (prefs.untilMonth) {
         limit_->setText(say(QStringLiteral("Dauerhaft")));

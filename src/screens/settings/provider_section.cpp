@@ -273,7 +273,7 @@ void SettingsView::refreshProvider() {
         key_->setAccessibleName(key_->placeholderText());
         cancelReplace_->setVisible(replacing_);
     }
-    remove_->setAccessibleName(name(p) + say(QStringLiteral("-Schlüssel entfernen")));
+    remove_->setAccessibleName(say(name(p) + QStringLiteral("-Schlüssel entfernen")));
     for (QWidget* keyButton : {static_cast<QWidget*>(authorize_), static_cast<QWidget*>(replace_),
                                static_cast<QWidget*>(remove_), cancelReplace_})
         keyButton->setEnabled(!keyPending_);

@@ -11,6 +11,7 @@
 #include <optional>
 
 class ActionLabel;
+class ElidedLabel;
 class Hint;
 class LinkButton;
 class PopupRow;
@@ -131,7 +132,7 @@ private:
     Hint* modeHint_ = nullptr;
     QWidget* collectionRow_ = nullptr;
     Press* collections_ = nullptr;
-    QLabel* filterTitle_ = nullptr;
+    ElidedLabel* filterTitle_ = nullptr;
     TextButton* limit_ = nullptr;
     QLabel* playing_ = nullptr;
     Hint* rotationHint_ = nullptr;
