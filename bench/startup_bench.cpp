@@ -4,6 +4,7 @@
 #include "controller/studio.h"
 #include "offscreen_main.h"
 #include "large_store.h"
+#include "platform/tray_presence.h"
 #include "shell/menubar.h"
 #include "shell/status_item.h"
 #include "support/fake_classifier.h"
@@ -54,7 +55,8 @@ void startup(benchmark::State& state) {
         parts.network = std::make_shared<FakeNetworkPath>();
         parts.motion = std::make_shared<FakeReducedMotion>();
         parts.scheduler = std::make_shared<FakeScheduler>();
-        parts.statusItem = [](QMenu*) { return std::make_unique<StatusWindow>(); };
+        parts.tray = std::make_shared<TrayPresence>();
+        parts.statusItem = [](QMenu*, bool) { return std::make_unique<StatusWindow>(); };
 
         auto shell = std::make_unique<Menubar>(std::move(parts));
         shell->launch();

@@ -2,6 +2,7 @@
 halvea_packages=(
     cmake ninja-build g++ pkg-config git bootstrap-icons
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev qt6-image-formats-plugins libgl-dev
+    qt6-translations-l10n
     qcoro-qt6-dev nlohmann-json3-dev libheif-dev libwebp-dev libsecret-1-dev libglib2.0-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin gsettings-desktop-schemas
@@ -11,6 +12,8 @@ halvea_packages=(
     xvfb x11-apps x11-utils qt6-wayland dconf-gsettings-backend feh xwallpaper
     xfdesktop4 xfconf pcmanfm-qt pcmanfm caja sway swaybg grim gnome-shell
     plasma-desktop plasma-workspace kactivitymanagerd kwin-x11
+    # GNOME on Wayland with its X display, a tray that starts late, and clicks on X windows
+    xwayland trayer xdotool
 )
 
 # Installs whatever of the list is missing; with sudo when not root. Without either it names the

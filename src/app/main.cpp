@@ -2,9 +2,11 @@
 #include "model/files.h"
 #include "platform/network_path.h"
 #include "platform/platform.h"
+#include "platform/qt_start.h"
 #include "platform/reduced_motion.h"
 #include "platform/single_instance.h"
 #include "platform/system_events.h"
+#include "platform/tray_presence.h"
 #include "screens/shell_actions.h"
 #include "shell/menubar.h"
 #include "shell/popover.h"
@@ -13,8 +15,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QSystemTrayIcon>
+#include <QProcessEnvironment>
 #include <QTimer>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -26,7 +29,23 @@ int main(int argc, char** argv) {
         return instance.askToShow(5s) ? 0 : 1;
     }
 
-    QApplication app(argc, argv);
+    // Qt keeps the arguments it is given for the whole run.
+    QList<QByteArray> kept;
+    std::vector<char*> pointers;
+    QStringList given;
+    for (int i = 0; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    for (const QString& argument :
+         QtStart::arguments(given, QProcessEnvironment::systemEnvironment()))
+        kept << argument.toLocal8Bit();
+    for (QByteArray& argument : kept)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    int count = int(kept.size());
+
+    QApplication app(count, pointers.data());
+    // Before any window exists: Qt's dialogs take their texts when they are built.
+    QtStart::germanTexts(app, QtStart::translationsFolder());
     QApplication::setApplicationName(QStringLiteral("Halvea"));
     QApplication::setApplicationVersion(QStringLiteral(HALVEA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("halvea"));
@@ -44,8 +63,11 @@ int main(int argc, char** argv) {
     parts.network = std::make_shared<SystemNetworkPath>();
     parts.motion = ReducedMotion::system();
     parts.scheduler = std::make_shared<QtScheduler>();
-    parts.statusItem = [](QMenu* menu) -> std::unique_ptr<StatusItem> {
-        if (QSystemTrayIcon::isSystemTrayAvailable())
+    // Asked of the session itself, not of Qt: Qt decides once whether a StatusNotifierItem
+    // host exists, the first time it is asked.
+    parts.tray = std::make_shared<SystemTrayPresence>();
+    parts.statusItem = [](QMenu* menu, bool inTray) -> std::unique_ptr<StatusItem> {
+        if (inTray)
             return std::make_unique<TrayItem>(menu);
         return std::make_unique<StatusWindow>();
     };

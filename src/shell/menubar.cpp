@@ -6,6 +6,7 @@
 #include "platform/network_path.h"
 #include "platform/reduced_motion.h"
 #include "platform/system_events.h"
+#include "platform/tray_presence.h"
 #include "screens/panel.h"
 #include "shell/popover.h"
 #include "shell/preview_window.h"
@@ -51,10 +52,11 @@ void Menubar::launch() {
         return;
     launched_ = true;
 
-    item_ = parts_.statusItem(menu_);
-    connect(item_.get(), &StatusItem::pressed, this, &Menubar::press);
-    icon();
-    item_->show();
+    // A tray that comes up later, at login beside the application, takes the item over; the
+    // window comes back when it goes.
+    parts_.tray->start();
+    placeItem(parts_.tray->available());
+    connect(parts_.tray.get(), &TrayPresence::changed, this, &Menubar::placeItem);
 
     connect(popover_, &Popover::deactivated, this, &Menubar::resigned);
     connect(popover_, &Popover::hidden, this, &Menubar::stopWatching);
@@ -99,6 +101,18 @@ void Menubar::teardown() {
     disconnect(parts_.network.get(), nullptr, this, nullptr);
     parts_.events->stop();
     disconnect(parts_.events.get(), nullptr, this, nullptr);
+    disconnect(parts_.tray.get(), nullptr, this, nullptr);
+}
+
+void Menubar::placeItem(bool inTray) {
+    if (item_ && inTray_ == inTray)
+        return;
+    inTray_ = inTray;
+    // The old item goes with its window or tray icon.
+    item_ = parts_.statusItem(menu_, inTray);
+    connect(item_.get(), &StatusItem::pressed, this, &Menubar::press);
+    icon();
+    item_->show();
 }
 
 void Menubar::bindStudio() {

@@ -26,6 +26,7 @@ class ReducedMotion;
 class Scheduler;
 class Studio;
 class SystemEvents;
+class TrayPresence;
 
 // The application around the controller: it owns the Studio of the open profile, the status
 // item, the popover that holds the interface and the large preview window, starts the daily
@@ -43,8 +44,10 @@ public:
         std::shared_ptr<NetworkPath> network;
         std::shared_ptr<ReducedMotion> motion;
         std::shared_ptr<Scheduler> scheduler;
-        // The desktop's tray, or the window that stands in for it.
-        std::function<std::unique_ptr<StatusItem>(QMenu* statusMenu)> statusItem;
+        // Whether the desktop has a tray, now and later.
+        std::shared_ptr<TrayPresence> tray;
+        // The item in the desktop's tray (`inTray`), or the window that stands in for it.
+        std::function<std::unique_ptr<StatusItem>(QMenu* statusMenu, bool inTray)> statusItem;
         // Ends the application; the teardown follows from there.
         std::function<void()> quit;
     };
@@ -97,6 +100,8 @@ protected:
 
 private:
     void startCheck();
+    // Shows the status item in the tray, or in the window that stands in for it.
+    void placeItem(bool inTray);
     // Ends a running slideshow and lets the screens know.
     void stopSlideshow();
     void stopWatching();
@@ -113,6 +118,7 @@ private:
     Popover* popover_;
     QMenu* menu_;
     std::unique_ptr<StatusItem> item_;
+    bool inTray_ = false;
     std::optional<int> timer_;
     PreviewWindow* previewWindow_ = nullptr;
     QFileDialog* picker_ = nullptr;

@@ -10,13 +10,18 @@
 #include "shell/preview_window.h"
 #include "shell/scheduler.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include <cmath>
 
@@ -46,6 +51,21 @@ QList<Popover::Screen> screenList() {
             screens.append(entry);
     }
     return screens;
+}
+
+// Where the open panel starts: the user's pictures folder, else the home folder.
+QString picturesFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
+// Hides the completion lists of the dialog's path fields: each is a window of its own, not the
+// dialog's child, and a window manager kept one on screen after the dialog had closed.
+void hideCompletions(QWidget* dialog) {
+    for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
+        if (QAbstractItemView* popup = completer->popup())
+            popup->hide();
+    }
 }
 
 QString pictureFilter() {
@@ -199,11 +219,13 @@ void Menubar::file(bool folder) {
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setNameFilter(pictureFilter());
     }
+    dialog->setDirectory(picturesFolder());
     stopWatching();
     closePopover();
 
     const QPointer<Menubar> self(this);
     connect(dialog, &QFileDialog::finished, this, [self, dialog, folder](int answer) {
+        hideCompletions(dialog);
         dialog->deleteLater();
         if (!self)
             return;

@@ -81,7 +81,6 @@ void Popover::setContent(QWidget* content) {
 
 void Popover::setContentSize(QSize size) {
     contentSize_ = QSize(width, size.height());
-    setFixedSize(contentSize_.grownBy(QMargins(margin(), margin(), margin(), margin())));
     reposition();
 }
 
@@ -95,12 +94,27 @@ void Popover::open(const QRect& anchor, QPoint click, const QRect& area) {
 }
 
 QRect Popover::panelGeometry() const {
-    return QRect(pos() + QPoint(margin(), margin()), contentSize_);
+    return QRect(pos() + QPoint(margins_.left(), margins_.top()), contentSize_);
 }
 
 void Popover::reposition() {
+    const int full = shadow_ ? shadowMargin : 0;
+    margins_ = QMargins(full, full, full, full);
+    QPoint panel;
+    if (placed_) {
+        panel = place(contentSize_, anchor_, click_, area_);
+        if (!area_.isEmpty()) {
+            const QRect at(panel, contentSize_);
+            const auto room = [full](int free) { return std::clamp(free, 0, full); };
+            margins_ =
+                QMargins(room(at.left() - area_.left()), room(at.top() - area_.top()),
+                         room(area_.right() - at.right()), room(area_.bottom() - at.bottom()));
+        }
+    }
+    layout()->setContentsMargins(margins_);
+    setFixedSize(contentSize_.grownBy(margins_));
     if (placed_)
-        move(place(contentSize_, anchor_, click_, area_) - QPoint(margin(), margin()));
+        move(panel - QPoint(margins_.left(), margins_.top()));
 }
 
 bool Popover::compositing() {
@@ -128,8 +142,7 @@ void Popover::setShadow(bool shadow) {
     shadow_ = shadow;
     // Only before the window first shows: the window system fixes it then.
     setAttribute(Qt::WA_TranslucentBackground, shadow);
-    layout()->setContentsMargins(margin(), margin(), margin(), margin());
-    setContentSize(contentSize_);
+    reposition();
 }
 
 QPoint Popover::place(QSize size, const QRect& anchor, QPoint click, const QRect& area) {
@@ -176,7 +189,7 @@ void Popover::hideEvent(QHideEvent* event) {
 
 void Popover::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const QRect panel(QPoint(margin(), margin()), contentSize_);
+    const QRect panel(QPoint(margins_.left(), margins_.top()), contentSize_);
     edge_->setGeometry(panel);
     edge_->raise();
     if (shadow_)
@@ -188,7 +201,7 @@ void Popover::resizeEvent(QResizeEvent* event) {
 void Popover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF panel(QPoint(margin(), margin()), contentSize_);
+    const QRectF panel(QPoint(margins_.left(), margins_.top()), contentSize_);
     if (shadow_) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(rect(), Qt::transparent);

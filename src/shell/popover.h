@@ -3,6 +3,7 @@
 #include "kit/kit.h"
 
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -17,7 +18,8 @@ class Popover : public QWidget {
 public:
     static constexpr int width = panelWidth;
     static constexpr int radius = 10;
-    // Room around the panel for the shadow, where there is one.
+    // Room around the panel for the shadow, where there is one; none on a side where the panel
+    // meets the edge of its area, which a window manager keeps the whole window inside.
     static constexpr int shadowMargin = 14;
 
     // A screen as the popover sees it: all of it, and the part that panels leave free.
@@ -66,9 +68,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    int margin() const { return shadow_ ? shadowMargin : 0; }
+    // Sizes and places the window around the panel.
     void reposition();
 
+    QMargins margins_;
     QWidget* content_ = nullptr;
     QWidget* edge_;
     QSize contentSize_{width, 0};

@@ -1,5 +1,7 @@
 #include "desktop_session.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -179,14 +181,14 @@ DesktopSession::Ran DesktopSession::run(const QString& program, const QStringLis
     return ran;
 }
 
-QString DesktopSession::reason(QProcess* process, const QString& what) const {
-    QString said;
+QByteArray DesktopSession::log(QProcess* process) const {
     const qsizetype at = processes_.indexOf(process);
-    if (at >= 0) {
-        QFile log(logs_.at(at));
-        if (log.open(QIODevice::ReadOnly))
-            said = QString::fromUtf8(tail(log.readAll(), 6));
-    }
+    QFile file(at >= 0 ? logs_.at(at) : QString());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString DesktopSession::reason(QProcess* process, const QString& what) const {
+    const QString said = QString::fromUtf8(tail(log(process), 6));
     QString state = process->state() == QProcess::NotRunning
                         ? QStringLiteral("ended with %1").arg(process->exitCode())
                         : QStringLiteral("did not get ready in time");
@@ -271,6 +273,91 @@ std::optional<QString> DesktopSession::startXvfb(int width, int height) {
     env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
     return std::nullopt;
+}
+
+std::optional<QString> DesktopSession::startGnomeShell(bool x11) {
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("gnome-shell"));
+    if (shell.isEmpty())
+        return QStringLiteral("gnome-shell is not installed");
+    // The shell aborts without a system bus for its login manager: a private one.
+    if (auto failed = startBus(true))
+        return failed;
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    const QString runtime = env.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    const QString socket = runtime + QStringLiteral("/wayland-0");
+    QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--virtual-monitor"),
+                          QStringLiteral("1280x720"), QStringLiteral("--wayland")};
+    if (!x11)
+        arguments << QStringLiteral("--no-x11");
+    QProcess* process = start(shell, arguments);
+    const auto shellCall = [this](const QString& method, const QStringList& values) {
+        return run(QStringLiteral("gdbus"),
+                   QStringList{QStringLiteral("call"), QStringLiteral("--session"),
+                               QStringLiteral("--dest"), QStringLiteral("org.gnome.Shell"),
+                               QStringLiteral("--object-path"), QStringLiteral("/org/gnome/Shell"),
+                               QStringLiteral("--method"), method} +
+                       values,
+                   10000);
+    };
+    const QRegularExpression named(QStringLiteral("Using public X11 display (:\\d+)"));
+    QString display;
+    const auto ready = [&] {
+        if (!QFileInfo::exists(socket) ||
+            shellCall(QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                      {QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive")})
+                    .exitCode != 0)
+            return false;
+        if (!x11)
+            return true;
+        const QRegularExpressionMatch match = named.match(QString::fromUtf8(log(process)));
+        display = match.captured(1);
+        return match.hasMatch() &&
+               QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + display.mid(1));
+    };
+    if (auto failed = awaitReady(process, QStringLiteral("gnome-shell --headless"), ready, 90000))
+        return failed;
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+    env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    if (x11) {
+        const QStringList authority = QDir(runtime).entryList(
+            {QStringLiteral(".mutter-Xwaylandauth.*")}, QDir::Files | QDir::Hidden);
+        if (authority.isEmpty())
+            return QStringLiteral("gnome-shell left no X authority file in ") + runtime;
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("XAUTHORITY"), runtime + u'/' + authority.constFirst());
+        // The headless shell opens its overview, which covers the windows, once its start-up
+        // animation ends: it is left once the shell stays out of it for three looks in a row.
+        const QDeadlineTimer deadline(60000);
+        int outside = 0;
+        while (outside < 3) {
+            if (deadline.hasExpired())
+                return QStringLiteral("the shell stayed in its overview");
+            shellCall(QStringLiteral("org.freedesktop.DBus.Properties.Set"),
+                      {QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive"),
+                       QStringLiteral("<false>")});
+            QThread::msleep(500);
+            const Ran active =
+                shellCall(QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                          {QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive")});
+            outside = active.output.contains("false") ? outside + 1 : 0;
+        }
+    }
+    return std::nullopt;
+}
+
+QImage DesktopSession::gnomeScreenshot() {
+    // The shell lets the holder of this name take screenshots.
+    QDBusConnection bus = QDBusConnection::connectToBus(
+        env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("camera-") + root);
+    bus.registerService(QStringLiteral("org.gnome.Screenshot"));
+    const QString file = folder(QStringLiteral("shots")) + QStringLiteral("/shot.png");
+    QFile::remove(file);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("/org/gnome/Shell/Screenshot"),
+        QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("Screenshot"));
+    call << false << false << file;
+    bus.call(call, QDBus::Block, 30000);
+    return QImage(file);
 }
 
 std::optional<QString> DesktopSession::startSway() {

@@ -66,6 +66,8 @@ public:
     Ran run(const QString& program, const QStringList& arguments,
             const QProcessEnvironment& environment, int timeoutMs = 30000) const;
 
+    // What a started program has written so far.
+    QByteArray log(QProcess* process) const;
     // The reason a started program gives for not coming up: its name and its last words.
     QString reason(QProcess* process, const QString& what) const;
     // Waits until `ready` holds or the program ended; the reason when it did not come up.
@@ -79,6 +81,13 @@ public:
     // sway headless with two outputs, run as an unprivileged user; WAYLAND_DISPLAY and SWAYSOCK
     // name its sockets by absolute path.
     std::optional<QString> startSway();
+
+    // GNOME Shell headless on Wayland with one 1280 × 720 monitor, on a private system bus as
+    // well, out of its overview; WAYLAND_DISPLAY names it. With `x11` also its Xwayland, which
+    // DISPLAY and XAUTHORITY name.
+    std::optional<QString> startGnomeShell(bool x11);
+    // The whole screen as GNOME Shell photographs it.
+    QImage gnomeScreenshot();
 
     // Ends every process of the session, the session's bus included.
     void endAll();

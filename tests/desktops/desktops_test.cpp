@@ -4,13 +4,9 @@
 #include "support/print_qt.h"
 
 #include <QBuffer>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -104,39 +100,8 @@ const Row rows[] = {
              s.env);
      },
      Camera::root, false, withoutDconf, dconfMissing},
-    {"GNOME",
-     [](DesktopSession& s) -> std::optional<QString> {
-         // The shell aborts without a system bus for its login manager: a private one.
-         if (auto failed = s.startBus(true))
-             return failed;
-         s.env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-         const QString socket =
-             s.env.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/wayland-0");
-         if (auto failed = startAndAwait(
-                 s, QStringLiteral("gnome-shell --headless"), QStringLiteral("gnome-shell"),
-                 {QStringLiteral("--headless"), QStringLiteral("--virtual-monitor"),
-                  QStringLiteral("1280x720"), QStringLiteral("--wayland"),
-                  QStringLiteral("--no-x11")},
-                 [&s, socket] {
-                     return QFileInfo::exists(socket) &&
-                            s.run(QStringLiteral("gdbus"),
-                                  {QStringLiteral("call"), QStringLiteral("--session"),
-                                   QStringLiteral("--dest"), QStringLiteral("org.gnome.Shell"),
-                                   QStringLiteral("--object-path"),
-                                   QStringLiteral("/org/gnome/Shell"), QStringLiteral("--method"),
-                                   QStringLiteral("org.freedesktop.DBus.Properties.Get"),
-                                   QStringLiteral("org.gnome.Shell"),
-                                   QStringLiteral("OverviewActive")},
-                                  10000)
-                                    .exitCode == 0;
-                 },
-                 s.env))
-             return failed;
-         s.env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
-         s.env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-         return std::nullopt;
-     },
-     Camera::gnome, false, withoutDconf, dconfMissing},
+    {"GNOME", [](DesktopSession& s) { return s.startGnomeShell(false); }, Camera::gnome, false,
+     withoutDconf, dconfMissing},
     {"KDE",
      [](DesktopSession& s) -> std::optional<QString> {
          if (auto failed = startX11(s, QStringLiteral("KDE")))
@@ -223,20 +188,7 @@ QHash<QString, QImage> photograph(DesktopSession& session, Camera camera,
             shots.insert(output, QImage::fromData(shot.output, "PNG"));
         }
     } else {
-        // The shell lets the holder of this name take screenshots.
-        QDBusConnection bus = QDBusConnection::connectToBus(
-            session.env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")),
-            QStringLiteral("camera-") + session.root);
-        bus.registerService(QStringLiteral("org.gnome.Screenshot"));
-        const QString file = session.folder(QStringLiteral("shots")) + QStringLiteral("/shot.png");
-        QFile::remove(file);
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.gnome.Shell.Screenshot"),
-            QStringLiteral("/org/gnome/Shell/Screenshot"),
-            QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("Screenshot"));
-        call << false << false << file;
-        bus.call(call, QDBus::Block, 30000);
-        shots.insert(outputs.value(0), QImage(file));
+        shots.insert(outputs.value(0), session.gnomeScreenshot());
     }
     return shots;
 }

@@ -7,6 +7,7 @@
 #include "support/fake_reduced_motion.h"
 #include "support/fake_scheduler.h"
 #include "support/fake_system_events.h"
+#include "support/fake_tray_presence.h"
 
 #include <QCoreApplication>
 #include <vector>
@@ -78,7 +79,8 @@ protected:
     std::shared_ptr<FakeReducedMotion> motion = std::make_shared<FakeReducedMotion>();
     RecordedActions recorded;
     int quits = 0;
-    bool tray = false;
+    bool tray = false; // whether a tray exists at launch
+    std::shared_ptr<FakeTrayPresence> trayPresence = std::make_shared<FakeTrayPresence>();
     std::unique_ptr<Menubar> menubar;
 
     QString trialRoot() const { return temp.filePath(QStringLiteral("Brisel-Testprofil")); }
@@ -102,8 +104,10 @@ protected:
         parts.network = network;
         parts.motion = motion;
         parts.scheduler = scheduler;
-        parts.statusItem = [this](QMenu* menu) -> std::unique_ptr<StatusItem> {
-            if (tray)
+        trayPresence->set(tray);
+        parts.tray = trayPresence;
+        parts.statusItem = [](QMenu* menu, bool inTray) -> std::unique_ptr<StatusItem> {
+            if (inTray)
                 return std::make_unique<TrayItem>(menu);
             return std::make_unique<StatusWindow>();
         };

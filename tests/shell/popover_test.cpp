@@ -81,6 +81,11 @@ TEST(PopoverTest, ASizeChangeKeepsTheEdgeAtTheTrayAndStaysInside) {
         EXPECT_EQ(popover.panelGeometry(), QRect(1544, 28, 376, 700));
         popover.setContentSize({376, 300});
         EXPECT_EQ(popover.panelGeometry(), QRect(1544, 28, 376, 300));
+        // A window manager keeps the whole window inside the free area: the shadow gives way
+        // where the panel meets its edge, and keeps its room elsewhere.
+        EXPECT_TRUE(top.contains(popover.geometry()));
+        EXPECT_EQ(popover.geometry().left(), 1544 - (shadow ? Popover::shadowMargin : 0));
+        EXPECT_EQ(popover.geometry().height(), 300 + (shadow ? Popover::shadowMargin : 0));
     }
 }
 
