@@ -311,11 +311,8 @@ void trackKeyboardFocus(QWidget* widget) {
 }
 
 bool showsKeyboardFocus(const QWidget* widget) {
-    if (!widget->hasFocus() || !InputWatch::instance().keyboard())
-        return false;
-    // A control that isn't tracked has only the last input to go by.
-    const QVariant cameByKeyboard = widget->property(keyboardFocusProperty);
-    return !cameByKeyboard.isValid() || cameByKeyboard.toBool();
+    return widget->hasFocus() && InputWatch::instance().keyboard() &&
+           widget->property(keyboardFocusProperty).toBool();
 }
 
 void paintFocusRing(QPainter& painter, const QRectF& box, double radius, bool onAccent) {
