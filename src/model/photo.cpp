@@ -19,6 +19,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 QString chooseFileText() {
@@ -310,7 +312,186 @@ QColorSpace heifColourSpace(const heif_image_handle* handle) {
     }
 }
 
+// Big-endian fields read from a span that is never left.
+struct Fields {
+    const uchar* at;
+    const uchar* end;
+
+    bool has(quint64 count) const { return count <= quint64(end - at); }
+    std::optional<quint64> take(int count) {
+        if (!has(quint64(count)))
+            return std::nullopt;
+        quint64 value = 0;
+        for (int i = 0; i < count; ++i)
+            value = value << 8 | at[i];
+        at += count;
+        return value;
+    }
+    // The version of a full box, whose first four bytes are its version and flags.
+    std::optional<int> version() {
+        const std::optional<quint64> head = take(4);
+        return head ? std::optional<int>(int(*head >> 24)) : std::nullopt;
+    }
+};
+
+struct Box {
+    QByteArray type;
+    Fields body;
+};
+
+// The boxes that follow one another in `span`; a box that claims more than is left ends the list.
+std::vector<Box> boxesIn(Fields span) {
+    std::vector<Box> boxes;
+    while (span.has(8)) {
+        const uchar* start = span.at;
+        quint64 size = *span.take(4);
+        const QByteArray type(reinterpret_cast<const char*>(span.at), 4);
+        span.at += 4;
+        if (size == 1) {
+            const std::optional<quint64> large = span.take(8);
+            if (!large)
+                break;
+            size = *large;
+        } else if (size == 0) {
+            size = quint64(span.end - start);
+        }
+        if (size < quint64(span.at - start) || size > quint64(span.end - start))
+            break;
+        boxes.push_back({type, {span.at, start + size}});
+        span.at = start + size;
+    }
+    return boxes;
+}
+
+const Box* boxOf(const std::vector<Box>& boxes, const char* type) {
+    for (const Box& box : boxes) {
+        if (box.type == type)
+            return &box;
+    }
+    return nullptr;
+}
+
+[[noreturn]] void refuseUnreadable() {
+    throw NoteError(unreadableText());
+}
+
+// The output size a HEIF's primary picture claims when it is a grid of tiles, or nothing for
+// another kind of picture. libheif sizes a picture by its size property, which the pixel check
+// reads, but allocates a grid by the grid's own claim; a few hundred bytes could otherwise ask
+// for gigabytes. A grid whose claim can't be read is refused.
+std::optional<std::pair<quint64, quint64>> heifGridSize(const QByteArray& bytes) {
+    const auto* begin = reinterpret_cast<const uchar*>(bytes.constData());
+    const Fields file{begin, begin + bytes.size()};
+    const std::vector<Box> top = boxesIn(file);
+    const Box* meta = boxOf(top, "meta");
+    if (!meta)
+        return std::nullopt;
+    Fields metaBody = meta->body;
+    if (!metaBody.version())
+        return std::nullopt;
+    const std::vector<Box> inMeta = boxesIn(metaBody);
+
+    const Box* pitm = boxOf(inMeta, "pitm");
+    const Box* iinf = boxOf(inMeta, "iinf");
+    if (!pitm || !iinf)
+        return std::nullopt;
+    Fields pitmBody = pitm->body;
+    const std::optional<int> pitmVersion = pitmBody.version();
+    const std::optional<quint64> primary =
+        pitmVersion ? pitmBody.take(*pitmVersion == 0 ? 2 : 4) : std::nullopt;
+    Fields iinfBody = iinf->body;
+    const std::optional<int> iinfVersion = iinfBody.version();
+    if (!primary || !iinfVersion || !iinfBody.take(*iinfVersion == 0 ? 2 : 4))
+        return std::nullopt;
+    const quint64 primaryId = *primary;
+    bool grid = false;
+    for (const Box& entry : boxesIn(iinfBody)) {
+        Fields f = entry.body;
+        const std::optional<int> version = f.version();
+        if (entry.type != "infe" || !version || *version < 2)
+            continue;
+        const std::optional<quint64> id = f.take(*version == 2 ? 2 : 4);
+        if (!id || *id != primaryId)
+            continue;
+        grid = f.take(2) && f.has(4) && std::memcmp(f.at, "grid", 4) == 0;
+        break;
+    }
+    if (!grid)
+        return std::nullopt;
+
+    // Where the grid's claim lies: in the file or in the meta box's own data.
+    const Box* iloc = boxOf(inMeta, "iloc");
+    if (!iloc)
+        refuseUnreadable();
+    Fields f = iloc->body;
+    const std::optional<int> version = f.version();
+    const std::optional<quint64> sizes = f.take(1);
+    const std::optional<quint64> moreSizes = f.take(1);
+    if (!version || !sizes || !moreSizes)
+        refuseUnreadable();
+    const bool indexed = *version == 1 || *version == 2;
+    const int offsetSize = int(*sizes >> 4);
+    const int lengthSize = int(*sizes & 15);
+    const int baseSize = int(*moreSizes >> 4);
+    const int indexSize = indexed ? int(*moreSizes & 15) : 0;
+    const int idSize = *version < 2 ? 2 : 4;
+    std::optional<quint64> items = f.take(idSize);
+    std::optional<Fields> claim;
+    for (quint64 i = 0; items && i < *items && !claim; ++i) {
+        const std::optional<quint64> id = f.take(idSize);
+        const std::optional<quint64> method = indexed ? f.take(2) : std::optional<quint64>(0);
+        const std::optional<quint64> reference = f.take(2);
+        const std::optional<quint64> base = f.take(baseSize);
+        const std::optional<quint64> extents = f.take(2);
+        if (!id || !method || !reference || !base || !extents)
+            refuseUnreadable();
+        const quint64 baseOffset = *base;
+        for (quint64 e = 0; e < *extents; ++e) {
+            const std::optional<quint64> index = f.take(indexSize);
+            const std::optional<quint64> offset = f.take(offsetSize);
+            const std::optional<quint64> length = f.take(lengthSize);
+            if (!index || !offset || !length)
+                refuseUnreadable();
+            if (*id != primaryId)
+                continue;
+            // The claim is a dozen bytes: one extent holds it.
+            if (*extents != 1)
+                refuseUnreadable();
+            Fields source = file;
+            if ((*method & 15) == 1) {
+                const Box* idat = boxOf(inMeta, "idat");
+                if (!idat)
+                    refuseUnreadable();
+                source = idat->body;
+            } else if ((*method & 15) != 0) {
+                refuseUnreadable();
+            }
+            const quint64 start = baseOffset + *offset;
+            if (start < baseOffset || !source.has(start))
+                refuseUnreadable();
+            source.at += start;
+            if (*length != 0 && source.has(*length))
+                source.end = source.at + *length;
+            claim = source;
+        }
+    }
+    if (!claim)
+        refuseUnreadable();
+    const std::optional<quint64> gridVersion = claim->take(1);
+    const std::optional<quint64> flags = claim->take(1);
+    if (!gridVersion || !flags || !claim->take(2))
+        refuseUnreadable();
+    const int fieldSize = (*flags & 1) ? 4 : 2;
+    const std::optional<quint64> width = claim->take(fieldSize);
+    const std::optional<quint64> height = claim->take(fieldSize);
+    if (!width || !height)
+        refuseUnreadable();
+    return std::pair(*width, *height);
+}
+
 QImage decodeWithHeif(const QByteArray& bytes, int edge) {
+    if (const auto grid = heifGridSize(bytes))
+        checkPixels(qint64(grid->first), qint64(grid->second));
     HeifContext context(heif_context_alloc());
     if (!context)
         throw NoteError(unreadableText());
