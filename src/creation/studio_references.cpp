@@ -31,7 +31,7 @@ QList<Picture> Studio::referenceOptions() const {
 void Studio::chooseReferences() {
     if (route_.kind != Route::Case::render || !busy.isEmpty() || artInput.mixPool)
         return;
-    if (!renderPrefs().usesBanana3() || referenceOptions().isEmpty())
+    if (!renderPrefs().usesBanana3() || referenceOrder().isEmpty())
         return;
     QList<QString> ticked;
     for (const Picture& example : artInput.examples)
@@ -43,9 +43,9 @@ void Studio::chooseReferences() {
 void Studio::toggleReference(const QString& id) {
     if (route_.kind != Route::Case::references || !busy.isEmpty())
         return;
-    const QList<Picture> options = referenceOptions();
-    if (std::none_of(options.cbegin(), options.cend(),
-                     [&](const Picture& picture) { return picture.id == id; }))
+    const QList<qsizetype> order = referenceOrder();
+    if (std::none_of(order.cbegin(), order.cend(),
+                     [&](qsizetype place) { return state.pictures[place].id == id; }))
         return;
     if (selectedExamples.contains(id))
         selectedExamples.removeAll(id);

@@ -645,7 +645,7 @@ void Confirm::refresh() {
     if (layout_ == Layout::draft) {
         p.artwork->refresh();
         const bool references = provider == ImageProvider::google && prefs.usesBanana3() &&
-                                !s.referenceOptions().isEmpty();
+                                !s.referenceOrder().isEmpty();
         p.badge->setVisible(references);
         if (references) {
             p.badge->setCount(input.examples.size());
