@@ -794,7 +794,6 @@ private:
     QString typed_; // digits typed in a row since the last click
 };
 
-
 } // namespace
 
 void fieldBox(QAbstractSpinBox* field) {

@@ -233,7 +233,6 @@ void fieldBox(QAbstractSpinBox* field);
 // windows of their own and inherit no palette. Disabled items show in the secondary colour.
 void dressMenu(QMenu* menu, const QPalette& panel);
 
-
 // Draws the widget's text in the secondary colour (the palette's placeholder colour).
 void secondaryStyle(QWidget* widget);
 

@@ -7,8 +7,8 @@
 #include "kit/symbols.h"
 #include "kit/thumb.h"
 
-#include <QPainter>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollBar>

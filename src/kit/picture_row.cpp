@@ -159,7 +159,6 @@ private:
     PictureRowList& list_;
 };
 
-
 // ---- accessibility ----------------------------------------------------------------------------
 
 // A row of the list (button -1) or one of its painted buttons, for assistive technology.

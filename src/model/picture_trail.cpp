@@ -14,9 +14,7 @@ QSet<QString> knownIDs(const QList<Picture>& pictures) {
         known.insert(picture.id);
     return known;
 }
-} // namespace
 
-namespace {
 bool breaksLine(QChar c) {
     const auto category = c.category();
     return category == QChar::Other_Control || category == QChar::Separator_Line ||
