@@ -97,9 +97,9 @@ TEST_F(PictureViewsTest, CellsAreMadeOnlyWhenShown) {
     Studio& s = open(library(1));
     const PictureCell sample = cellsOf(s).first();
     const int rows = 10000;
-    QList<QString> keys;
+    QList<QString> rowKeys;
     for (int row = 0; row < rows; ++row)
-        keys << QString::number(row);
+        rowKeys << QString::number(row);
     for (const bool grid : {true, false}) {
         SCOPED_TRACE(grid ? "grid" : "rows");
         std::unique_ptr<QListView> view;
@@ -114,11 +114,11 @@ TEST_F(PictureViewsTest, CellsAreMadeOnlyWhenShown) {
             view.reset(made);
         }
         QList<qsizetype> made;
-        model->setRows(keys, [&](qsizetype row) {
+        model->setRows(rowKeys, [&](qsizetype row) {
             made << row;
             PictureCell cell = sample;
-            cell.key = keys[row];
-            cell.name = QStringLiteral("cell.") + keys[row];
+            cell.key = rowKeys[row];
+            cell.name = QStringLiteral("cell.") + rowKeys[row];
             return cell;
         });
         view->setPalette(Ink::palette(false));
@@ -133,14 +133,14 @@ TEST_F(PictureViewsTest, CellsAreMadeOnlyWhenShown) {
             << "each made once";
         EXPECT_TRUE(made.contains(0)) << "the first frame shows the first cell";
 
-        // Asked for by name, a cell far down is found and made; the same keys again make anew.
+        // Asked for by name, a cell far down is found and made; the same rowKeys again make anew.
         EXPECT_EQ(model->find(QStringLiteral("cell.9876")).row(), 9876);
         EXPECT_EQ(model->cell(model->index(9876))->key, QStringLiteral("9876"));
         made.clear();
-        model->setRows(keys, [&](qsizetype row) {
+        model->setRows(rowKeys, [&](qsizetype row) {
             made << row;
             PictureCell cell = sample;
-            cell.key = keys[row];
+            cell.key = rowKeys[row];
             cell.title = QStringLiteral("neu");
             return cell;
         });
