@@ -326,15 +326,18 @@ void paintFocusRing(QPainter& painter, const QRectF& box, double radius, bool on
     painter.restore();
 }
 
+bool pressOnReturn(QAbstractButton& button, const QKeyEvent& event) {
+    if ((event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) ||
+        event.modifiers() != Qt::NoModifier)
+        return false;
+    if (!event.isAutoRepeat())
+        button.click();
+    return true;
+}
+
 void Press::keyPressEvent(QKeyEvent* event) {
-    // Space presses every button; Return too, as on the other controls of the kit.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
-        if (!event->isAutoRepeat())
-            click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!pressOnReturn(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 // ---- Glyph, ActionLabel, TitleLine ------------------------------------------------------
@@ -578,8 +581,15 @@ TextButton::TextButton(const QString& text, const QFont& font, QWidget* parent)
     : QAbstractButton(parent) {
     setText(text);
     setFont(font);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, not by a click; underlined while the keyboard is on it.
+    setFocusPolicy(Qt::TabFocus);
+    trackKeyboardFocus(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void TextButton::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnReturn(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 QSize TextButton::sizeHint() const {
@@ -598,7 +608,9 @@ void TextButton::paintEvent(QPaintEvent*) {
         colour = Ink::faded(colour, 0.65);
     painter.setPen(colour);
     const FineFont fine = fineFont(font());
-    painter.setFont(fine.font);
+    QFont shown = fine.font;
+    shown.setUnderline(showsKeyboardFocus(this));
+    painter.setFont(shown);
     painter.scale(fine.scale, fine.scale);
     painter.drawText(QRectF(0, 0, width() / fine.scale, height() / fine.scale),
                      Qt::AlignCenter | Qt::TextSingleLine, text());

@@ -188,6 +188,9 @@ void trackKeyboardFocus(QWidget* widget);
 // Whether the widget has the focus, the keyboard brought it there and the last input was a key.
 bool showsKeyboardFocus(const QWidget* widget);
 
+// Presses the button for Return or Enter without modifiers, as Space does; false for other keys.
+bool pressOnReturn(QAbstractButton& button, const QKeyEvent& event);
+
 // The keyboard's ring around a control or a painted cell or button, drawn just inside `box`;
 // `onAccent` for a control filled with the accent colour, where the accent's ring would vanish.
 void paintFocusRing(QPainter& painter, const QRectF& box, double radius, bool onAccent = false);
@@ -202,6 +205,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // What a control tells assistive technology beyond its name and tooltip: a value and named

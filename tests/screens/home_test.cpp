@@ -1,4 +1,5 @@
 #include "kit/ink.h"
+#include "kit/kit.h"
 #include "kit/thumb.h"
 #include "screen_fixture.h"
 #include "screens/home.h"
@@ -462,6 +463,22 @@ TEST_F(HomeTest, TheGreetingPastesChoosesAFileOrStartsWithTheExamples) {
     click(examples);
     EXPECT_EQ(s.state.pictures.size(), 8);
     EXPECT_EQ(s.route().kind, Route::Case::collections);
+}
+
+TEST_F(HomeTest, TheGreetingsTextButtonsAreReachedAndPressedByKeyboard) {
+    const struct {
+        Qt::Key key;
+        std::size_t pictures; // after the press
+    } cases[] = {{Qt::Key_Return, 8}, {Qt::Key_Space, 8}, {Qt::Key_Tab, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.key));
+        Studio& s = open(CollectionState::empty());
+        QWidget* examples = tabTo(QStringLiteral("welcome.examples"));
+        ASSERT_TRUE(examples);
+        EXPECT_TRUE(showsKeyboardFocus(examples));
+        QTest::keyClick(examples, c.key);
+        EXPECT_EQ(std::size_t(s.state.pictures.size()), c.pictures);
+    }
 }
 
 TEST_F(HomeTest, OnlyTheSlideshowCrossFadesThePicture) {
