@@ -3,7 +3,7 @@ halvea_packages=(
     cmake ninja-build g++ pkg-config git bootstrap-icons
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev qt6-image-formats-plugins libgl-dev
     qt6-translations-l10n
-    qcoro-qt6-dev nlohmann-json3-dev libheif-dev libwebp-dev libsecret-1-dev libglib2.0-dev
+    qcoro-qt6-dev nlohmann-json3-dev libheif-dev libwebp-dev libjpeg62-turbo-dev libsecret-1-dev libglib2.0-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin gsettings-desktop-schemas
     cinnamon-desktop-data mate-desktop-common qt6-declarative-dev

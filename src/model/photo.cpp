@@ -11,11 +11,14 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <jpeglib.h>
 #include <libheif/heif.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
 #include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -573,6 +576,78 @@ bool reachesEndMarker(const QByteArray& bytes) {
     }
 }
 
+enum class JpegCheck { decodes, unreadable, unopenable };
+
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf exit;
+};
+
+// Whether libjpeg decodes every block of the JPEG, by the steps and the acceptance of Qt's reader.
+// Entropy decoding, the part that can fail, runs over the whole picture; the inverse transform
+// and the colour conversion, which cannot, run for the last row only, at an eighth of the size.
+// No C++ object lives here: a libjpeg failure leaves by longjmp.
+JpegCheck checkJpeg(const QByteArray& bytes) {
+    jpeg_decompress_struct info;
+    JpegFailure failure;
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<JpegFailure*>(common->err)->exit, 1);
+    };
+    // Warnings (data that ends early, a bad code) are no failure to Qt's reader either, and
+    // nothing is written to a log.
+    failure.manager.output_message = [](j_common_ptr) {};
+    volatile JpegCheck stage = JpegCheck::unreadable;
+    if (setjmp(failure.exit)) {
+        jpeg_destroy_decompress(&info);
+        return stage;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    jpeg_calc_output_dimensions(&info);
+    if (info.image_width < 1 || info.image_height < 1 ||
+        info.image_width > JDIMENSION(Photo::maxSide) ||
+        info.image_height > JDIMENSION(Photo::maxSide) ||
+        qint64(info.image_width) * info.image_height > Photo::maxPixels) {
+        jpeg_destroy_decompress(&info);
+        return JpegCheck::unreadable;
+    }
+    stage = JpegCheck::unopenable;
+    // Qt's reader has no image format for other channel counts.
+    if (info.output_components != 1 && info.output_components != 3 && info.output_components != 4) {
+        jpeg_destroy_decompress(&info);
+        return JpegCheck::unopenable;
+    }
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    jpeg_start_decompress(&info);
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                               info.output_width * info.output_components, 1);
+    jpeg_skip_scanlines(&info, info.output_height - 1);
+    jpeg_read_scanlines(&info, row, 1);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return JpegCheck::decodes;
+}
+
+// Proves that the bytes hold a picture that decodes, without keeping one.
+void requireDecodable(const QByteArray& bytes) {
+    if (!Photo::hasJpegSignature(bytes) || bytes.size() > Photo::generatedLimit) {
+        Photo::decode(bytes, 24, Photo::generatedLimit);
+        return;
+    }
+    switch (checkJpeg(bytes)) {
+    case JpegCheck::decodes:
+        return;
+    case JpegCheck::unreadable:
+        throw NoteError(unreadableText());
+    case JpegCheck::unopenable:
+        throw NoteError(unopenableText());
+    }
+}
+
 } // namespace
 
 bool Photo::hasPngSignature(const QByteArray& bytes) {
@@ -616,7 +691,7 @@ QByteArray Photo::reference(const QByteArray& bytes, qint64 limit) {
 
 QByteArray Photo::generated(const QByteArray& bytes) {
     requireWhole(bytes);
-    decode(bytes, 24, generatedLimit);
+    requireDecodable(bytes);
     if (storedAsIs(bytes))
         return bytes;
     return jpegOnWhite(decode(bytes, 8192, generatedLimit), 99);

@@ -520,6 +520,46 @@ TEST(PhotoGenerated, AJpegCutShortIsRefused) {
     }
 }
 
+// Whole JPEGs whose structure reads but whose decoding fails past the first rows: only a check
+// that decodes all of the coded data, as a reader showing the picture does, finds the fault.
+TEST(PhotoGenerated, AJpegThatFailsToDecodeIsRefused) {
+    const QByteArray plain = encoded(noise(64, 48), "jpeg", 90);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(noise(64, 48)));
+    const QByteArray progressive = buffer.data();
+
+    const QByteArray scanHeader("\xff\xda", 2);
+    const qsizetype header = plain.indexOf(scanHeader);
+    const qsizetype data =
+        header + 2 + (quint8(plain[header + 2]) << 8 | quint8(plain[header + 3]));
+    // A second start marker in the last rows' coded data.
+    QByteArray startMarker = plain;
+    startMarker.replace(data + (plain.size() - data) * 3 / 4, 2, QByteArray("\xff\xd8", 2));
+    // The second scan's last header byte asks for a bit position no JPEG has.
+    QByteArray impossibleScan = progressive;
+    const qsizetype second = progressive.indexOf(scanHeader, progressive.indexOf(scanHeader) + 2);
+    ASSERT_GT(second, 0) << "a progressive JPEG has several scans";
+    impossibleScan[second + 1 +
+                   (quint8(progressive[second + 2]) << 8 | quint8(progressive[second + 3]))] =
+        char(0x0F);
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a start marker amid the last rows", startMarker},
+        {"progressive, a later scan out of range", impossibleScan},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failureOf([&] { Photo::generated(c.bytes); }), unopenable) << c.name;
+        EXPECT_EQ(failureOf([&] { Photo::decode(c.bytes, 400, Photo::fileLimit); }), unopenable)
+            << c.name << ": a reader refuses it too";
+    }
+}
+
 class PhotoFileData : public ::testing::Test {
 protected:
     QTemporaryDir dir;
