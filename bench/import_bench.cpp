@@ -2,7 +2,8 @@
 // file with the same reader, hash and atomic writer, and nothing else. Folders of 50 and 200
 // distinct 12-megapixel JPEGs, which the import stores as they are. The import also reports as
 // peak_growth_MiB how far the heap rose above where it started, which must not grow with the
-// folder. At the end each import's speed is printed as a share of that of the baseline.
+// folder. At the end each import's median speed of five runs is printed as a share of that of the
+// baseline.
 #include "controller/studio.h"
 #include "heap_peak.h"
 #include "model/file_contents.h"
@@ -146,7 +147,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            Figures& kept = figures[run.benchmark_name()];
+            // The disk's flushes make single runs swing: only the median of the repetitions counts.
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+                continue;
+            Figures& kept = figures[run.run_name.str()];
             if (const auto rate = run.counters.find("bytes_per_second"); rate != run.counters.end())
                 kept.bytesPerSecond = rate->second.value;
             if (const auto peak = run.counters.find("peak_growth_MiB"); peak != run.counters.end())
@@ -155,7 +159,7 @@ public:
     }
 };
 
-// Benchmark names carry their options: "importFolder/200/iterations:3/real_time".
+// Benchmark names carry their options: "importFolder/200/iterations:1/repeats:5/real_time".
 const Collecting::Figures* find(const Collecting& collected, const std::string& prefix) {
     for (const auto& [name, figures] : collected.figures)
         if (name.rfind(prefix + "/", 0) == 0)
@@ -199,11 +203,15 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("readHashCopy" + count).c_str(), readHashCopy, *source)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(3);
+            ->Iterations(1)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly();
         benchmark::RegisterBenchmark(("importFolder" + count).c_str(), importFolder, *source)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(3);
+            ->Iterations(1)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly();
     }
 
     Collecting reporter;
