@@ -487,14 +487,16 @@ QWidget* CollectionBoard::buildGrid() {
         view_ = new QTableView(body_);
         grid_ = view_;
         view_->setObjectName(QStringLiteral("collections.grid"));
-        model_ = new BoardModel(cards_, view_);
-        view_->setModel(model_);
-        view_->setItemDelegate(new CardDelegate(*studio_, *model_, view_));
+        // The headers are hidden and sized before the model comes: a shown header measures
+        // every section's label as the model's rows arrive.
         view_->horizontalHeader()->hide();
         view_->verticalHeader()->hide();
         view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
         view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view_->verticalHeader()->setDefaultSectionSize(cardHeight + gap);
+        model_ = new BoardModel(cards_, view_);
+        view_->setModel(model_);
+        view_->setItemDelegate(new CardDelegate(*studio_, *model_, view_));
         // The last row has no gap under it.
         view_->verticalHeader()->resizeSection(model_->rowCount() - 1, cardHeight);
         view_->setShowGrid(false);
