@@ -54,7 +54,7 @@ QList<QString> Studio::categoryNames() const {
             names.insert(picture.group);
         }
     QList<QString> sorted(names.cbegin(), names.cend());
-    std::stable_sort(sorted.begin(), sorted.end(), FinderOrder::less);
+    FinderOrder::sort(sorted);
     return sorted;
 }
 

@@ -2,6 +2,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 QCollator collator(bool numeric) {
@@ -21,6 +24,22 @@ QCollator collator(bool numeric) {
 bool FinderOrder::less(const QString& a, const QString& b) {
     thread_local const QCollator ordering = collator(true);
     return ordering.compare(a, b) < 0;
+}
+
+void FinderOrder::sort(QList<QString>& names) {
+    thread_local const QCollator ordering = collator(true);
+    struct Keyed {
+        QCollatorSortKey key;
+        QString name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(names.size()));
+    for (QString& name : names)
+        keyed.push_back({ordering.sortKey(name), std::move(name)});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.key.compare(b.key) < 0; });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[size_t(i)].name);
 }
 
 bool FinderOrder::sameIgnoringCase(const QString& a, const QString& b) {
