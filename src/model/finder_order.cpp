@@ -19,15 +19,19 @@ QCollator collator(bool numeric) {
     return made;
 }
 
+// The order of names, one per thread: a collator may not be shared between threads.
+const QCollator& ordering() {
+    thread_local const QCollator made = collator(true);
+    return made;
+}
+
 } // namespace
 
 bool FinderOrder::less(const QString& a, const QString& b) {
-    thread_local const QCollator ordering = collator(true);
-    return ordering.compare(a, b) < 0;
+    return ordering().compare(a, b) < 0;
 }
 
 void FinderOrder::sort(QList<QString>& names) {
-    thread_local const QCollator ordering = collator(true);
     struct Keyed {
         QCollatorSortKey key;
         QString name;
@@ -35,7 +39,7 @@ void FinderOrder::sort(QList<QString>& names) {
     std::vector<Keyed> keyed;
     keyed.reserve(size_t(names.size()));
     for (QString& name : names)
-        keyed.push_back({ordering.sortKey(name), std::move(name)});
+        keyed.push_back({ordering().sortKey(name), std::move(name)});
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const Keyed& a, const Keyed& b) { return a.key.compare(b.key) < 0; });
     for (qsizetype i = 0; i < names.size(); ++i)
