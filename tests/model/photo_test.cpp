@@ -309,21 +309,33 @@ TEST(PhotoDecode, HeicAndAvifDecodeUprightWithinTheEdge) {
 // A HEIF whose primary picture is a grid of tiles: its size property claims 64 x 64, the grid
 // itself the size its pixels are allocated at. The pixel check must see the grid's own claim.
 TEST(PhotoDecode, AHeifGridIsCheckedByItsOwnClaim) {
-    const QByteArray found = QByteArray::fromHex(
-        "0000001c6674797068656963000000006d696631686569636d696166000001b76d657461000000000000002168646c72"
-        "000000000000000070696374000000000000000000000000000000000e7069746d000000000002000000106964617400"
-        "00000070706d7200000038696c6f630100000044400002000100000000000001db000100000000000000990002000100"
-        "0000000000000100000000000000080000003869696e6600000000000200000015696e66650200000100010000687663"
-        "310000000015696e666502000000000200006772696400000000e269707270000000bf6970636f000000766876634301"
-        "03700000000000000000001ef000fcfdf8f800000f03200001001840010c01ffff03700000030090000003000003001e"
-        "ba0240210001002a42010103700000030090000003000003001ea020810596eaae9ae6e04040c0800000030080000003"
-        "008422000100064401c173c18900000014697370650000000000000040000000400000000969726f7403000000146973"
-        "706500000000000000080000000c000000107069786900000000030808080000001b69706d6100000000000000020001"
-        "0281020002030304850000001a69726566000000000000000e64696d67000200010001000000a16d6461740000009528"
-        "01af06321b43a580f098506b57e6cf8a6f3adfdb666d7ccc4f782ad35eaa55062c631699a587bdc9bf546ffff708fffb"
-        "883fffffeeca6edc6eaa46de80647bef5bab07ffd8a4c4e9b49e9c50a32fa0c45b42b8458d1cedaccb5db58edcaa7898"
-        "64b1acdf46ebce9ce6ee2695178b5b69cd20ad53d450acf5232de1889d59a569f1bb64ff384bb0b036bfbeae7adf0371"
-        "85b93a74");
+    const QByteArray found = QByteArray::fromHex("0000001c6674797068656963000000006d696631686569636"
+                                                 "d696166000001b76d657461000000000000002168646c72"
+                                                 "0000000000000000706963740000000000000000000000000"
+                                                 "00000000e7069746d000000000002000000106964617400"
+                                                 "00000070706d7200000038696c6f630100000044400002000"
+                                                 "100000000000001db000100000000000000990002000100"
+                                                 "0000000000000100000000000000080000003869696e66000"
+                                                 "00000000200000015696e66650200000100010000687663"
+                                                 "310000000015696e666502000000000200006772696400000"
+                                                 "000e269707270000000bf6970636f000000766876634301"
+                                                 "03700000000000000000001ef000fcfdf8f800000f0320000"
+                                                 "1001840010c01ffff03700000030090000003000003001e"
+                                                 "ba0240210001002a420101037000000300900000030000030"
+                                                 "01ea020810596eaae9ae6e04040c0800000030080000003"
+                                                 "008422000100064401c173c18900000014697370650000000"
+                                                 "000000040000000400000000969726f7403000000146973"
+                                                 "706500000000000000080000000c000000107069786900000"
+                                                 "000030808080000001b69706d6100000000000000020001"
+                                                 "0281020002030304850000001a69726566000000000000000"
+                                                 "e64696d67000200010001000000a16d6461740000009528"
+                                                 "01af06321b43a580f098506b57e6cf8a6f3adfdb666d7ccc4"
+                                                 "f782ad35eaa55062c631699a587bdc9bf546ffff708fffb"
+                                                 "883fffffeeca6edc6eaa46de80647bef5bab07ffd8a4c4e9b"
+                                                 "49e9c50a32fa0c45b42b8458d1cedaccb5db58edcaa7898"
+                                                 "64b1acdf46ebce9ce6ee2695178b5b69cd20ad53d450acf52"
+                                                 "32de1889d59a569f1bb64ff384bb0b036bfbeae7adf0371"
+                                                 "85b93a74");
     // The claim lies in the meta box's data: version, flags, rows - 1, columns - 1, then width
     // and height of 16 bits each, or of 32 bits with flag 1.
     const qsizetype claim = found.indexOf("idat") + 4;
@@ -496,6 +508,10 @@ TEST(PhotoGenerated, AJpegCutShortIsRefused) {
         {"bytes after the end marker", plain + QByteArray("\0\xff\xd8 Anhang", 10), true},
         {"a comment claiming no length",
          plain.left(2) + QByteArray("\xff\xfe\0\0", 4) + plain.mid(2), true},
+        {"a comment claiming no length, cut in the scan",
+         QByteArray(plain.left(2) + QByteArray("\xff\xfe\0\0", 4) + plain.mid(2))
+             .left(4 + (scanData(plain) + plain.size()) / 2),
+         false},
         {"cut after the scan header", plain.left(scanData(plain)), false},
         {"cut in the scan", plain.left((scanData(plain) + plain.size()) / 2), false},
         {"without the end marker", plain.chopped(2), false},
