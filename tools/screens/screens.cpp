@@ -67,6 +67,19 @@ std::unique_ptr<Studio> fixture(const QString& folder, bool unreadable = false) 
     return std::make_unique<Studio>(std::move(files), std::move(platform));
 }
 
+// The title of a picture, shown or in the in-app trash, whose file is missing; none when all
+// are there.
+std::optional<QString> withoutFile(const Studio& studio) {
+    QList<Picture> all = studio.state.pictures;
+    if (studio.state.removed)
+        for (const RemovedPicture& gone : *studio.state.removed)
+            all << gone.picture;
+    for (const Picture& picture : std::as_const(all))
+        if (!QFileInfo::exists(studio.files.url(picture)))
+            return picture.title;
+    return std::nullopt;
+}
+
 // Draws the widget at twice the pixel density, on the palette of the appearance. A menu keeps
 // the colours its screen dressed it in: those are what the application shows.
 bool draw(QWidget& widget, QSize size, bool dark, const QString& file) {
@@ -599,6 +612,11 @@ int main(int argc, char** argv) {
         for (const bool dark : {false, true}) {
             Studio& s = shown.readOnly ? *damaged : *studio;
             shown.open(s);
+            // A sample without its file would be drawn as a placeholder no user sees.
+            if (const std::optional<QString> missing = withoutFile(s)) {
+                err << name << ": the picture «" << *missing << "» has no file\n";
+                return 1;
+            }
             s.state.preferences.darkAppearance = dark;
             Panel panel(s);
             if (shown.then || fitting) {
