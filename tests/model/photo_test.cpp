@@ -383,6 +383,15 @@ QImage noise(int width, int height) {
     return image;
 }
 
+// The noise as a progressive JPEG, several scans one after the other.
+QByteArray progressiveNoise() {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    return writer.write(noise(64, 48)) ? buffer.data() : QByteArray();
+}
+
 QImage gradient(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -478,12 +487,8 @@ TEST(PhotoGenerated, AJpegCutShortIsRefused) {
     const QByteArray plain = encoded(noise(64, 48), "jpeg", 90);
     const QByteArray withPreview =
         withExifThumbnail(plain, encoded(bands(16, 12, {Qt::red, Qt::blue}), "jpeg"));
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    ASSERT_TRUE(writer.write(noise(64, 48)));
-    const QByteArray progressive = buffer.data();
+    const QByteArray progressive = progressiveNoise();
+    ASSERT_FALSE(progressive.isEmpty());
     const QByteArray restarts = jpegWithRestart();
 
     const QByteArray scanHeader("\xff\xda", 2);
@@ -540,12 +545,8 @@ TEST(PhotoGenerated, AJpegCutShortIsRefused) {
 // that decodes all of the coded data, as a reader showing the picture does, finds the fault.
 TEST(PhotoGenerated, AJpegThatFailsToDecodeIsRefused) {
     const QByteArray plain = encoded(noise(64, 48), "jpeg", 90);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    ASSERT_TRUE(writer.write(noise(64, 48)));
-    const QByteArray progressive = buffer.data();
+    const QByteArray progressive = progressiveNoise();
+    ASSERT_FALSE(progressive.isEmpty());
 
     const QByteArray scanHeader("\xff\xda", 2);
     const qsizetype header = plain.indexOf(scanHeader);
