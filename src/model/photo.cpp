@@ -632,9 +632,10 @@ JpegCheck checkJpeg(const QByteArray& bytes) {
     return JpegCheck::decodes;
 }
 
-// Proves that the bytes hold a picture that decodes, without keeping one.
+// Proves that bytes to be stored as they are (a PNG or a JPEG) hold a picture that decodes,
+// without keeping one.
 void requireDecodable(const QByteArray& bytes) {
-    if (!Photo::hasJpegSignature(bytes) || bytes.size() > Photo::generatedLimit) {
+    if (!Photo::hasJpegSignature(bytes)) {
         Photo::decode(bytes, 24, Photo::generatedLimit);
         return;
     }
@@ -691,10 +692,11 @@ QByteArray Photo::reference(const QByteArray& bytes, qint64 limit) {
 
 QByteArray Photo::generated(const QByteArray& bytes) {
     requireWhole(bytes);
+    // Bytes made anew are decoded whole for that, which proves them as well.
+    if (!storedAsIs(bytes))
+        return jpegOnWhite(decode(bytes, 8192, generatedLimit), 99);
     requireDecodable(bytes);
-    if (storedAsIs(bytes))
-        return bytes;
-    return jpegOnWhite(decode(bytes, 8192, generatedLimit), 99);
+    return bytes;
 }
 
 void Photo::requireWhole(const QByteArray& bytes) {
