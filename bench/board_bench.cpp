@@ -26,7 +26,7 @@ ScreenProfile& profile(int pictures) {
 }
 
 // Builds the panel of the route, shows it offscreen and paints it.
-void open(Studio& studio) {
+[[gnu::noinline]] void open(Studio& studio) {
     Panel panel(studio);
     paintOnce(panel);
 }

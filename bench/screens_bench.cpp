@@ -34,7 +34,7 @@ ScreenProfile& profile(int pictures) {
 
 // Builds the panel of the route, shows it offscreen and paints it; returns how many cells of
 // the screen's item view are in view, counted outside the timing (it asks every row).
-int open(benchmark::State& state, Studio& studio) {
+[[gnu::noinline]] int open(benchmark::State& state, Studio& studio) {
     Panel panel(studio);
     paintOnce(panel);
     state.PauseTiming();

@@ -115,8 +115,8 @@ Qt::ItemFlags PictureModel::flags(const QModelIndex& index) const {
 
 namespace {
 std::atomic<qint64> decodeRequests{0};
-// More tiles than a popover shows at once.
-constexpr int tileBatch = 60;
+// More cells than a popover shows at once.
+constexpr int cellBatch = 60;
 // Enough for several screens of tiles at edge 400.
 constexpr qsizetype givenLimit = 24 * 1024 * 1024;
 } // namespace
@@ -216,6 +216,22 @@ void setUpPictureList(QListView& view, PictureModel& model, QStyledItemDelegate*
     QObject::connect(&studio, &Studio::changed, &loader, &ThumbLoader::retry);
 }
 
+void flowInBatches(QListView& view) {
+    view.setViewMode(QListView::ListMode);
+    view.setFlow(QListView::LeftToRight);
+    view.setWrapping(true);
+    view.setResizeMode(QListView::Adjust);
+    view.setMovement(QListView::Static);
+    view.setLayoutMode(QListView::Batched);
+    view.setBatchSize(cellBatch);
+}
+
+int flowWidth(const QListView& view) {
+    // A list that flows across keeps the scroll bar's width free whether the bar shows or not.
+    return view.maximumViewportSize().width() -
+           view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view.verticalScrollBar());
+}
+
 // ---- PictureGrid ----------------------------------------------------------------------------
 
 namespace {
@@ -302,16 +318,7 @@ PictureGrid::PictureGrid(Studio& studio, GridLook look, QWidget* parent)
     : QListView(parent), model_(new PictureModel(this)),
       loader_(new ThumbLoader(studio, false, this)), look_(look) {
     setUpPictureList(*this, *model_, new TileDelegate(*this), *loader_, studio);
-    setViewMode(QListView::ListMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(true);
-    setResizeMode(QListView::Adjust);
-    setMovement(QListView::Static);
-    // The first frame places the first tiles only; the rest are placed in batches after it,
-    // between other events. (A list that does not wrap paints nothing until all its rows are
-    // placed, so the rows keep the single pass.)
-    setLayoutMode(QListView::Batched);
-    setBatchSize(tileBatch);
+    flowInBatches(*this);
     placeCells();
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (const PictureCell* cell = model_->cell(index); cell && cell->enabled)
@@ -328,9 +335,7 @@ QRect PictureGrid::cellRect(const QString& name) const {
 }
 
 int PictureGrid::layoutWidth() const {
-    // A list that flows across keeps the scroll bar's width free whether the bar shows or not.
-    return maximumViewportSize().width() -
-           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    return flowWidth(*this);
 }
 
 void PictureGrid::keyPressEvent(QKeyEvent* event) {

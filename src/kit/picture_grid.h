@@ -135,6 +135,13 @@ private:
 void setUpPictureList(QListView& view, PictureModel& model, QStyledItemDelegate* delegate,
                       ThumbLoader& loader, Studio& studio);
 
+// Lays the view's cells out in a flow across that wraps, placed in batches: the first frame
+// places the first cells only and the rest are placed between other events, so that a list of
+// 10,000 opens as fast as one of 10. (A list that does not wrap paints nothing until every row is
+// placed.) The cells share flowWidth(); a cell as wide as that minus one is a row of its own.
+void flowInBatches(QListView& view);
+int flowWidth(const QListView& view);
+
 // The look of a picture grid: its columns, a cell's height, the gaps and corners, and whether an
 // unchosen cell shows a ring to tick (the source picker) or nothing (the reference picker).
 struct GridLook {

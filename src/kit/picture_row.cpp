@@ -152,7 +152,7 @@ public:
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return QSize(list_.viewport()->width(), list_.rowHeight() + list_.look().spacing);
+        return list_.gridSize();
     }
 
 private:
@@ -339,6 +339,8 @@ PictureRowList::PictureRowList(Studio& studio, RowLook look, QWidget* parent)
     }();
     Q_UNUSED(accessible);
     setUpPictureList(*this, *model_, new RowDelegate(*this), *loader_, studio);
+    flowInBatches(*this);
+    placeRows();
     setMouseTracking(true);
     // Made for rows that are replaced now: their interfaces go with them.
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
@@ -452,6 +454,32 @@ void PictureRowList::announceFocus() {
             QAccessibleEvent event(focused, QAccessible::Focus);
             QAccessible::updateAccessibility(&event);
         }
+}
+
+void PictureRowList::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    placeRows();
+}
+
+void PictureRowList::placeRows() {
+    const QSize cell(std::max(1, flowWidth(*this) - 1), rowHeight() + look_.spacing);
+    if (gridSize() != cell)
+        setGridSize(cell);
+}
+
+QRect PictureRowList::visualRect(const QModelIndex& index) const {
+    QRect rect = QListView::visualRect(index);
+    if (rect.isValid()) {
+        rect.setLeft(0);
+        rect.setRight(viewport()->width() - 1);
+    }
+    return rect;
+}
+
+QModelIndex PictureRowList::indexAt(const QPoint& point) const {
+    if (point.x() < 0 || point.x() >= viewport()->width())
+        return {};
+    return QListView::indexAt(QPoint(0, point.y()));
 }
 
 int PictureRowList::rowHeight() const {

@@ -48,6 +48,10 @@ public:
     // The row's height without the space under it.
     int rowHeight() const;
 
+    // A row spans the viewport, also where the flow keeps room for the scroll bar.
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
     // The names of a row's keyboard stops, in order: the row's own when it is a button, then its
     // buttons'.
     QStringList stops(const PictureCell& cell) const;
@@ -74,6 +78,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -85,6 +90,7 @@ private:
     // The button under a point of the viewport, if any.
     std::optional<std::pair<QModelIndex, CellAction>> actionAt(QPoint at) const;
     void hoverAt(QPoint at);
+    void placeRows();
     // Tells assistive technology where the keyboard is.
     void announceFocus();
     void dropAccessible();
