@@ -45,14 +45,20 @@ QString clippedGroup(const QString& name) {
 
 QList<QString> Studio::categoryNames() const {
     TextSet names = state.preferences.categories.value_or(TextSet());
-    // A library repeats its few names many times: a repeat is found by hash, and only a name
-    // not seen yet is sorted into the set.
+    // A library repeats its few names many times, and the pictures read from the store share
+    // one copy of each: a copy already met is passed over by its address, a repeat among the
+    // rest by hash, and only a name not seen yet is sorted into the set.
+    QSet<const QChar*> met;
     QSet<QString> seen;
-    for (const Picture& picture : state.pictures)
+    for (const Picture& picture : state.pictures) {
+        if (met.contains(picture.group.constData()))
+            continue;
+        met.insert(picture.group.constData());
         if (!seen.contains(picture.group)) {
             seen.insert(picture.group);
             names.insert(picture.group);
         }
+    }
     QList<QString> sorted(names.cbegin(), names.cend());
     FinderOrder::sort(sorted);
     return sorted;

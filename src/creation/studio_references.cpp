@@ -10,10 +10,15 @@ QList<qsizetype> Studio::referenceOrder() const {
     const Picture* guide = artInput.guide ? artInput.guide->picture() : nullptr;
     QList<qsizetype> same;
     QList<qsizetype> others;
+    same.reserve(state.pictures.size());
+    others.reserve(state.pictures.size());
     for (qsizetype place = 0; place < state.pictures.size(); ++place) {
         const Picture& picture = state.pictures[place];
-        if (guide && picture.id == guide->id)
+        // Ids are unique: once the guide is passed, no other picture needs comparing with it.
+        if (guide && picture.id == guide->id) {
+            guide = nullptr;
             continue;
+        }
         (picture.group == artInput.group ? same : others).append(place);
     }
     return same + others;

@@ -227,8 +227,12 @@ void flowInBatches(QListView& view) {
 }
 
 int flowWidth(const QListView& view) {
-    // A list that flows across keeps the scroll bar's width free whether the bar shows or not.
-    return view.maximumViewportSize().width() -
+    // A list that flows across keeps the scroll bar's width free whether the bar shows or not;
+    // a bar that always shows is already left out of the viewport.
+    const int width = view.maximumViewportSize().width();
+    if (view.verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded)
+        return width;
+    return width -
            view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view.verticalScrollBar());
 }
 

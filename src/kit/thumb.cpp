@@ -47,17 +47,18 @@ void Thumb::draw(QPainter& painter, const QRectF& frame, const QImage& picture, 
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath shape;
     shape.addRoundedRect(frame, radius, radius);
-    painter.setClipPath(shape, Qt::IntersectClip);
 
     if (!picture.isNull()) {
         // Scaled to fill, aspect kept, centred; the overflow is cut off.
+        painter.setClipPath(shape, Qt::IntersectClip);
         const QSizeF size =
             QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
         const QRectF target(frame.center().x() - size.width() / 2,
                             frame.center().y() - size.height() / 2, size.width(), size.height());
         painter.drawImage(target, picture);
     } else {
-        painter.fillRect(frame, Ink::faded(Ink::secondary(dark), 0.1));
+        // Filled without a clip: every cell of a list's first frame is a placeholder.
+        painter.fillPath(shape, Ink::faded(Ink::secondary(dark), 0.1));
         const double side = std::min(18.0, std::min(frame.width(), frame.height()) * 0.5);
         const QImage brush = Symbols::image(QStringLiteral("paintbrush.pointed"), side,
                                             Ink::secondary(dark), pixelRatio);

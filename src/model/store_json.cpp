@@ -2,6 +2,7 @@
 
 #include "json_nesting.h"
 
+#include <QSet>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -523,7 +524,18 @@ QByteArray StoreJson::encode(const CollectionState& state) {
 }
 
 CollectionState StoreJson::fromJson(const Json& document) {
-    return readRecord<CollectionState>(document, Where{});
+    CollectionState state = readRecord<CollectionState>(document, Where{});
+    // A library repeats its few collection names many times: the pictures of one collection
+    // share one copy of its name, which also lets a walk over them tell names apart by address.
+    QSet<QString> groups;
+    for (Picture& picture : state.pictures) {
+        const auto found = groups.constFind(picture.group);
+        if (found == groups.cend())
+            groups.insert(picture.group);
+        else
+            picture.group = *found;
+    }
+    return state;
 }
 
 CollectionState StoreJson::decode(const QByteArray& bytes) {

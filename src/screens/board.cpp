@@ -3,16 +3,16 @@
 #include "controller/studio.h"
 #include "kit/ink.h"
 #include "kit/kit.h"
+#include "kit/picture_grid.h"
 #include "kit/plain_text.h"
 #include "kit/symbols.h"
 #include "kit/thumb.h"
 #include "platform/clock.h"
 
-#include <QAbstractTableModel>
+#include <QAbstractListModel>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
@@ -20,7 +20,8 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QTableView>
+#include <QListView>
+#include <QResizeEvent>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -234,22 +235,17 @@ private:
     bool hover_ = false;
 };
 
-// The cards from 12 names on, three to a row of the table.
-class BoardModel final : public QAbstractTableModel {
+// The cards from 12 names on, one per row of the model, three to a line of the view.
+class BoardModel final : public QAbstractListModel {
 public:
     explicit BoardModel(const QList<BoardCard>& cards, QObject* parent)
-        : QAbstractTableModel(parent), cards_(cards) {}
+        : QAbstractListModel(parent), cards_(cards) {}
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : int((cards_.size() + columns - 1) / columns);
+        return parent.isValid() ? 0 : int(cards_.size());
     }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : columns;
-    }
-    // The card of a cell; none for the clear cells after the last.
     const BoardCard* card(const QModelIndex& index) const {
-        const qsizetype cell = qsizetype(index.row()) * columns + index.column();
-        return index.isValid() && cell < cards_.size() ? &cards_[cell] : nullptr;
+        return index.isValid() && index.row() < cards_.size() ? &cards_[index.row()] : nullptr;
     }
     QVariant data(const QModelIndex& index, int role) const override {
         const BoardCard* shown = card(index);
@@ -269,13 +265,37 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         return card(index) ? Qt::ItemIsEnabled : Qt::NoItemFlags;
     }
-    void changedAll() { Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columns - 1)); }
+    void changedAll() { Q_EMIT dataChanged(index(0), index(rowCount() - 1)); }
 
 private:
     const QList<BoardCard>& cards_;
 };
 
 namespace {
+
+// The scrolling cards: a flow of cells three to a line, as wide as the line allows.
+class BoardView final : public QListView {
+public:
+    explicit BoardView(QWidget* parent) : QListView(parent) {
+        flowInBatches(*this);
+        placeCells();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QListView::resizeEvent(event);
+        placeCells();
+    }
+
+private:
+    void placeCells() {
+        // A pixel to spare, so that exactly three cells fit a line; the delegate places the
+        // cards on the exact thirds.
+        const QSize cell(std::max(1, (flowWidth(*this) - 1) / columns), cardHeight + gap);
+        if (gridSize() != cell)
+            setGridSize(cell);
+    }
+};
 
 // Paints each card inside its cell: the three cards of a row share the row's width with 8
 // between them, and the rows have 8 between them.
@@ -297,13 +317,14 @@ public:
             return;
         const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
         const int rowWidth = view ? view->viewport()->width() : option.rect.width() * columns;
-        const QRectF box = cardRect(option.rect, index.column(), rowWidth);
+        const QRectF box = cardRect(option.rect, index.row() % columns, rowWidth);
         paintCard(*painter, box, *card, option.state & QStyle::State_MouseOver, studio_,
                   Ink::isDark(option.palette), Symbols::ratio(*painter));
     }
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return QSize(10, cardHeight + gap);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        const auto* view = qobject_cast<const QListView*>(option.widget);
+        return view ? view->gridSize() : QSize(10, cardHeight + gap);
     }
 
 private:
@@ -484,22 +505,13 @@ QWidget* CollectionBoard::buildGrid() {
             rows->addLayout(row);
         }
     } else {
-        view_ = new QTableView(body_);
+        view_ = new BoardView(body_);
         grid_ = view_;
         view_->setObjectName(QStringLiteral("collections.grid"));
-        // The headers are hidden and sized before the model comes: a shown header measures
-        // every section's label as the model's rows arrive.
-        view_->horizontalHeader()->hide();
-        view_->verticalHeader()->hide();
-        view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-        view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        view_->verticalHeader()->setDefaultSectionSize(cardHeight + gap);
         model_ = new BoardModel(cards_, view_);
         view_->setModel(model_);
         view_->setItemDelegate(new CardDelegate(*studio_, *model_, view_));
-        // The last row has no gap under it.
-        view_->verticalHeader()->resizeSection(model_->rowCount() - 1, cardHeight);
-        view_->setShowGrid(false);
+        view_->setUniformItemSizes(true);
         view_->setFrameShape(QFrame::NoFrame);
         view_->setSelectionMode(QAbstractItemView::NoSelection);
         view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -514,9 +526,8 @@ QWidget* CollectionBoard::buildGrid() {
         view_->viewport()->setAutoFillBackground(false);
         view_->setAutoFillBackground(false);
         view_->setContextMenuPolicy(Qt::CustomContextMenu);
-        const auto cellAt = [this](const QModelIndex& index) {
-            return index.isValid() ? qsizetype(index.row()) * columns + index.column()
-                                   : qsizetype(-1);
+        const auto cellAt = [](const QModelIndex& index) {
+            return index.isValid() ? qsizetype(index.row()) : qsizetype(-1);
         };
         connect(view_, &QAbstractItemView::clicked, this, [this, cellAt](const QModelIndex& index) {
             const qsizetype cell = cellAt(index);

@@ -14,7 +14,7 @@ class CollectionCard;
 class Press;
 class QLabel;
 class QMenu;
-class QTableView;
+class QListView;
 class QVBoxLayout;
 class Studio;
 
@@ -77,7 +77,7 @@ private:
 
     QWidget* grid_ = nullptr;
     QList<CollectionCard*> cardWidgets_;
-    QTableView* view_ = nullptr;
+    QListView* view_ = nullptr;
     BoardModel* model_ = nullptr;
     QLabel* count_ = nullptr;
     Press* mix_ = nullptr;

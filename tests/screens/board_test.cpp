@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QTableView>
+#include <QListView>
 
 namespace {
 
@@ -137,7 +137,7 @@ TEST_F(BoardTest, BelowTwelveNamesTheCardsStandInRowsOfThree) {
     panel.reset();
     studio.reset();
     board(named(11));
-    EXPECT_FALSE(find<QTableView>(QStringLiteral("collections.grid")));
+    EXPECT_FALSE(find<QListView>(QStringLiteral("collections.grid")));
     const QList<QAbstractButton*> cards = shown()->findChildren<QAbstractButton*>(
         QRegularExpression(QStringLiteral("^collection\\.")));
     ASSERT_EQ(cards.size(), 12);
@@ -150,17 +150,22 @@ TEST_F(BoardTest, BelowTwelveNamesTheCardsStandInRowsOfThree) {
 
 TEST_F(BoardTest, FromTwelveNamesTheCardsScrollInAnItemViewFramedToFourRows) {
     Studio& s = board(named(12));
-    auto* view = find<QTableView>(QStringLiteral("collections.grid"));
+    auto* view = find<QListView>(QStringLiteral("collections.grid"));
     ASSERT_TRUE(view);
     EXPECT_FALSE(button(QStringLiteral("collection.all")));
     EXPECT_EQ(view->height(), 328);
     QAbstractItemModel* model = view->model();
-    ASSERT_EQ(model->rowCount(), 5);
-    ASSERT_EQ(model->columnCount(), 3);
-    // 13 cards; the two cells after them are clear.
-    EXPECT_EQ(model->index(4, 0).data(Qt::AccessibleTextRole), QStringLiteral("S11"));
-    EXPECT_EQ(model->flags(model->index(4, 1)), Qt::NoItemFlags);
+    ASSERT_EQ(model->rowCount(), 13);
+    EXPECT_EQ(model->index(12, 0).data(Qt::AccessibleTextRole), QStringLiteral("S11"));
     EXPECT_EQ(model->index(0, 0).data(Qt::AccessibleTextRole), QStringLiteral("Alle Sammlungen"));
+    // Three cards to a line, 8 apart, the lines 84 apart.
+    const QRect first = view->visualRect(model->index(0, 0));
+    const QRect third = view->visualRect(model->index(2, 0));
+    const QRect fourth = view->visualRect(model->index(3, 0));
+    EXPECT_EQ(third.top(), first.top());
+    EXPECT_GT(third.left(), first.left());
+    EXPECT_EQ(fourth.left(), first.left());
+    EXPECT_EQ(fourth.top() - first.top(), 84);
     EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
     // The scroll bar stands in the right padding: the cards keep 112 of the 352 between the
     // paddings, and the bar stays inside the panel.
@@ -171,30 +176,30 @@ TEST_F(BoardTest, FromTwelveNamesTheCardsScrollInAnItemViewFramedToFourRows) {
     EXPECT_GE(bar->mapTo(shown(), QPoint(0, 0)).x(), 12 + 352);
     EXPECT_LE(bar->mapTo(shown(), QPoint(bar->width(), 0)).x(), shown()->width());
 
-    // Every card tells assistive technology its name; the clear cells tell nothing.
+    // Every card tells assistive technology its name.
     QAccessibleTableInterface* table =
         QAccessible::queryAccessibleInterface(view)->tableInterface();
     ASSERT_TRUE(table);
-    for (int cell = 0; cell < 15; ++cell) {
-        QAccessibleInterface* shownCell = table->cellAt(cell / 3, cell % 3);
+    for (int cell = 0; cell < 13; ++cell) {
+        QAccessibleInterface* shownCell = table->cellAt(cell, 0);
         ASSERT_TRUE(shownCell) << cell;
         const QString expected = cell == 0 ? QStringLiteral("Alle Sammlungen")
-                                 : cell < 13
-                                     ? QStringLiteral("S%1").arg(cell - 1, 2, 10, QChar(u'0'))
-                                     : QString();
+                                           : QStringLiteral("S%1").arg(cell - 1, 2, 10, QChar(u'0'));
         EXPECT_EQ(shownCell->text(QAccessible::Name), expected) << cell;
     }
 
-    const auto clickCell = [&](int row, int column) {
-        view->scrollTo(model->index(row, column));
-        const QRect cell = view->visualRect(model->index(row, column));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(20, 20));
+    const auto clickCell = [&](int cell) {
+        view->scrollTo(model->index(cell, 0));
+        const QRect shownCell = view->visualRect(model->index(cell, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          shownCell.topLeft() + QPoint(20, 20));
     };
-    clickCell(4, 0);
+    clickCell(12);
     EXPECT_EQ(filter(), TextSet{QStringLiteral("S11")});
-    EXPECT_EQ(model->index(4, 0).data(Qt::AccessibleDescriptionRole), QStringLiteral("Ausgewählt"));
-    EXPECT_EQ(model->index(4, 0).data(Qt::ToolTipRole), QStringLiteral("S11 abwählen"));
-    clickCell(0, 0);
+    EXPECT_EQ(model->index(12, 0).data(Qt::AccessibleDescriptionRole),
+              QStringLiteral("Ausgewählt"));
+    EXPECT_EQ(model->index(12, 0).data(Qt::ToolTipRole), QStringLiteral("S11 abwählen"));
+    clickCell(0);
     EXPECT_EQ(filter(), TextSet());
     EXPECT_EQ(s.route().kind, Route::Case::collections);
 }
