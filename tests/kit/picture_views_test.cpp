@@ -221,15 +221,19 @@ TEST_F(PictureViewsTest, ClicksReachTheCellOrTheRowsOwnButton) {
         rows->cells().setCells(cellsOf(s));
         QSignalSpy rowPicked(rows.get(), &PictureRowList::picked);
         QSignalSpy acted(rows.get(), &PictureRowList::acted);
+        const QRect glyph = rows->cellRect(QStringLiteral("act.p2"));
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, glyph.center());
+        // Also at the row's far end, where the rows leave room for a scroll bar not shown.
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
-                          rows->cellRect(QStringLiteral("act.p2")).center());
-        ASSERT_EQ(acted.count(), 1);
+                          QPoint(rows->viewport()->width() - 2, glyph.center().y()));
+        ASSERT_EQ(acted.count(), 2);
         EXPECT_EQ(acted[0][0].toString(), QStringLiteral("p2"));
         EXPECT_EQ(acted[0][1].toString(), QStringLiteral("act.p2"));
+        EXPECT_EQ(acted[1][1].toString(), QStringLiteral("act.p2"));
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
                           rows->cellRect(QStringLiteral("cell.p3")).topLeft() + QPoint(100, 10));
         EXPECT_EQ(rowPicked.count(), pressRow ? 1 : 0);
-        EXPECT_EQ(acted.count(), 1);
+        EXPECT_EQ(acted.count(), 2);
     }
 }
 
