@@ -119,6 +119,13 @@ void bareHeifDecode(benchmark::State& state, const QByteArray& bytes) {
     });
 }
 
+// The check a picture passes before its bytes are stored as they are: what the folder import
+// waits for beside the hash and the write. Bytes per second say which of them is the longer.
+void storeCheck(benchmark::State& state, const QByteArray& bytes) {
+    measured(state, [&] { benchmark::DoNotOptimize(Photo::generated(bytes)); });
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
 void registerDecode(const std::string& name, const QByteArray& bytes, int edge) {
     benchmark::RegisterBenchmark(name.c_str(), photoDecode, bytes, edge)
         ->Unit(benchmark::kMillisecond)
@@ -157,6 +164,9 @@ int main(int argc, char** argv) {
         registerQtRead("QImageReader/png" + at, png, fitted);
         registerDecode("Photo.decode/heic" + at, heic, edge);
     }
+    benchmark::RegisterBenchmark("Photo.generated/jpeg", storeCheck, jpeg)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("libheif/heic/full", bareHeifDecode, heic)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
