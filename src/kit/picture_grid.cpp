@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QResizeEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -216,7 +215,40 @@ void setUpPictureList(QListView& view, PictureModel& model, QStyledItemDelegate*
     QObject::connect(&studio, &Studio::changed, &loader, &ThumbLoader::retry);
 }
 
-void flowInBatches(QListView& view) {
+namespace {
+
+// Keeps a flowing view's cells `columns` to a line as the view's width changes: whole pixels per
+// column with a pixel to spare, so that exactly `columns` cells fit a line; the delegates place
+// what they paint on the exact fractions.
+class FlowCells final : public QObject {
+public:
+    FlowCells(QListView& view, int columns, int height)
+        : QObject(&view), view_(view), columns_(columns), height_(height) {
+        view.installEventFilter(this);
+        place();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            place();
+        return false;
+    }
+
+private:
+    void place() {
+        const QSize cell(std::max(1, (flowWidth(view_) - 1) / columns_), height_);
+        if (view_.gridSize() != cell)
+            view_.setGridSize(cell);
+    }
+
+    QListView& view_;
+    int columns_;
+    int height_;
+};
+
+} // namespace
+
+void flowInBatches(QListView& view, int columns, int cellHeight) {
     view.setViewMode(QListView::ListMode);
     view.setFlow(QListView::LeftToRight);
     view.setWrapping(true);
@@ -224,6 +256,7 @@ void flowInBatches(QListView& view) {
     view.setMovement(QListView::Static);
     view.setLayoutMode(QListView::Batched);
     view.setBatchSize(cellBatch);
+    new FlowCells(view, columns, cellHeight);
 }
 
 int flowWidth(const QListView& view) {
@@ -322,8 +355,7 @@ PictureGrid::PictureGrid(Studio& studio, GridLook look, QWidget* parent)
     : QListView(parent), model_(new PictureModel(this)),
       loader_(new ThumbLoader(studio, false, this)), look_(look) {
     setUpPictureList(*this, *model_, new TileDelegate(*this), *loader_, studio);
-    flowInBatches(*this);
-    placeCells();
+    flowInBatches(*this, look_.columns, look_.height + look_.gap);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (const PictureCell* cell = model_->cell(index); cell && cell->enabled)
             Q_EMIT picked(cell->key);
@@ -357,16 +389,3 @@ void PictureGrid::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void PictureGrid::resizeEvent(QResizeEvent* event) {
-    QListView::resizeEvent(event);
-    placeCells();
-}
-
-void PictureGrid::placeCells() {
-    // Whole pixels per column with a pixel to spare, so that the view puts exactly `columns`
-    // cells in a row; the delegate places the tiles on the exact fractions.
-    const int width = std::max(1, (layoutWidth() - 1) / look_.columns);
-    const QSize cell(width, look_.height + look_.gap);
-    if (gridSize() != cell)
-        setGridSize(cell);
-}

@@ -138,8 +138,9 @@ void setUpPictureList(QListView& view, PictureModel& model, QStyledItemDelegate*
 // Lays the view's cells out in a flow across that wraps, placed in batches: the first frame
 // places the first cells only and the rest are placed between other events, so that a list of
 // 10,000 opens as fast as one of 10. (A list that does not wrap paints nothing until every row is
-// placed.) The cells share flowWidth(); a cell as wide as that minus one is a row of its own.
-void flowInBatches(QListView& view);
+// placed.) The cells, `cellHeight` high, stand `columns` to a line of flowWidth(), also as the
+// view's width changes.
+void flowInBatches(QListView& view, int columns, int cellHeight);
 int flowWidth(const QListView& view);
 
 // The look of a picture grid: its columns, a cell's height, the gaps and corners, and whether an
@@ -173,11 +174,9 @@ Q_SIGNALS:
     void picked(const QString& key);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void placeCells();
 
     PictureModel* model_;
     ThumbLoader* loader_;

@@ -339,8 +339,7 @@ PictureRowList::PictureRowList(Studio& studio, RowLook look, QWidget* parent)
     }();
     Q_UNUSED(accessible);
     setUpPictureList(*this, *model_, new RowDelegate(*this), *loader_, studio);
-    flowInBatches(*this);
-    placeRows();
+    flowInBatches(*this, 1, rowHeight() + look_.spacing);
     setMouseTracking(true);
     // Made for rows that are replaced now: their interfaces go with them.
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
@@ -454,17 +453,6 @@ void PictureRowList::announceFocus() {
             QAccessibleEvent event(focused, QAccessible::Focus);
             QAccessible::updateAccessibility(&event);
         }
-}
-
-void PictureRowList::resizeEvent(QResizeEvent* event) {
-    QListView::resizeEvent(event);
-    placeRows();
-}
-
-void PictureRowList::placeRows() {
-    const QSize cell(std::max(1, flowWidth(*this) - 1), rowHeight() + look_.spacing);
-    if (gridSize() != cell)
-        setGridSize(cell);
 }
 
 QRect PictureRowList::visualRect(const QModelIndex& index) const {

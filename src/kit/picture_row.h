@@ -78,7 +78,6 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -90,7 +89,6 @@ private:
     // The button under a point of the viewport, if any.
     std::optional<std::pair<QModelIndex, CellAction>> actionAt(QPoint at) const;
     void hoverAt(QPoint at);
-    void placeRows();
     // Tells assistive technology where the keyboard is.
     void announceFocus();
     void dropAccessible();

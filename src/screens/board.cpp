@@ -21,7 +21,6 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QListView>
-#include <QResizeEvent>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -273,30 +272,6 @@ private:
 
 namespace {
 
-// The scrolling cards: a flow of cells three to a line, as wide as the line allows.
-class BoardView final : public QListView {
-public:
-    explicit BoardView(QWidget* parent) : QListView(parent) {
-        flowInBatches(*this);
-        placeCells();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QListView::resizeEvent(event);
-        placeCells();
-    }
-
-private:
-    void placeCells() {
-        // A pixel to spare, so that exactly three cells fit a line; the delegate places the
-        // cards on the exact thirds.
-        const QSize cell(std::max(1, (flowWidth(*this) - 1) / columns), cardHeight + gap);
-        if (gridSize() != cell)
-            setGridSize(cell);
-    }
-};
-
 // Paints each card inside its cell: the three cards of a row share the row's width with 8
 // between them, and the rows have 8 between them.
 class CardDelegate final : public QStyledItemDelegate {
@@ -505,7 +480,8 @@ QWidget* CollectionBoard::buildGrid() {
             rows->addLayout(row);
         }
     } else {
-        view_ = new BoardView(body_);
+        view_ = new QListView(body_);
+        flowInBatches(*view_, columns, cardHeight + gap);
         grid_ = view_;
         view_->setObjectName(QStringLiteral("collections.grid"));
         model_ = new BoardModel(cards_, view_);
