@@ -31,7 +31,7 @@ Studio::Studio(Files profile, Platform platform, QObject* parent)
 
     importLane_.setMaxThreadCount(1);
     importLane_.setThreadPriority(QThread::LowPriority);
-    checkLane_.setMaxThreadCount(1);
+    checkLane_.setMaxThreadCount(importAhead + 1);
     checkLane_.setThreadPriority(QThread::LowPriority);
 
     transient_.setSingleShot(true);

@@ -388,8 +388,10 @@ private:
     // The one low-priority thread that imports a folder's files and stores a kept original: one
     // after the other on the same thread, so that the memory one file used serves the next.
     QThreadPool importLane_;
-    // The one low-priority thread on which an imported file is checked while the import lane
-    // hashes and writes it.
+    // How many files past the one whose outcome comes next the import lane may have taken on.
+    static constexpr int importAhead = 3;
+    // The low-priority threads on which the stored copies of imported files are checked while
+    // the import lane reads, hashes and writes the next: one for each file in hand.
     QThreadPool checkLane_;
     // Names of picture files written in the background that no saved store names yet. Should
     // the controller go first (the application quits), they are removed with it.

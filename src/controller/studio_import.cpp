@@ -15,60 +15,13 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
 
 namespace {
-
-// The check of a picture's bytes (Photo::generated) on its own lane, beside the hash and the write
-// of the same bytes on the caller's: the file takes the time of the longer, not of both. A check
-// left without being asked for its result (the bytes were known) is skipped if it has not begun,
-// else it runs out unseen.
-class Check {
-public:
-    Check(const QByteArray& bytes, QThreadPool* lane)
-        : bytes_(bytes), wanted_(std::make_shared<std::atomic_bool>(true)),
-          outcome_(QtConcurrent::run(
-              lane, [bytes = QByteArray(bytes), wanted = wanted_]() mutable -> Outcome {
-                  // The task and its result let go of the bytes before the caller learns the
-                  // outcome, so that they never outlive the file's turn.
-                  const QByteArray input = std::exchange(bytes, QByteArray());
-                  if (!*wanted)
-                      return {};
-                  try {
-                      QByteArray stored = Photo::generated(input);
-                      if (Photo::storedAsIs(input))
-                          return {};
-                      return {std::move(stored), {}};
-                  } catch (...) {
-                      return {std::nullopt, std::current_exception()};
-                  }
-              })) {}
-    ~Check() { *wanted_ = false; }
-    Check(const Check&) = delete;
-    Check& operator=(const Check&) = delete;
-
-    // What to store of the bytes, once the check is done; throws what it failed with.
-    QByteArray stored() const {
-        Outcome outcome = outcome_.result();
-        if (outcome.failure)
-            std::rethrow_exception(outcome.failure);
-        return outcome.remade ? std::move(*outcome.remade) : bytes_;
-    }
-
-private:
-    // A QFuture would turn every failure that isn't a QException into QUnhandledException.
-    struct Outcome {
-        std::optional<QByteArray> remade; // none when the bytes are stored as they are
-        std::exception_ptr failure;
-    };
-    QByteArray bytes_;
-    std::shared_ptr<std::atomic_bool> wanted_;
-    QFuture<Outcome> outcome_;
-};
 
 // A picture file written before its check has decided on it: removed again unless kept.
 class Written {
@@ -82,7 +35,6 @@ public:
     Written& operator=(const Written&) = delete;
 
     void store(const QByteArray& bytes) { name_ = profile_.store(bytes); }
-    bool done() const { return name_.has_value(); }
     QString keep() { return *std::exchange(name_, std::nullopt); }
 
 private:
@@ -90,27 +42,62 @@ private:
     std::optional<QString> name_;
 };
 
-// Reads, checks, files and stores one picture of a folder. Runs off the GUI thread, with the
-// check on `checkLane`, and touches only what it is handed. Nothing for content that is already
-// known; throws when the file cannot be read, decoded or stored. Every decoded image is gone
+// Checks a picture stored as it was read, from its stored copy, on `lane`; a copy that fails is
+// removed. Its outcome is the failure, or none.
+QFuture<std::exception_ptr> checkStored(QString path, QThreadPool* lane) {
+    return QtConcurrent::run(lane, [path = std::move(path)]() -> std::exception_ptr {
+        try {
+            QFile stored(path);
+            if (!stored.open(QIODevice::ReadOnly))
+                throw SystemError(stored.errorString());
+            Photo::requireDecodable(stored);
+            return {};
+        } catch (...) {
+            QFile::remove(path);
+            return std::current_exception();
+        }
+    });
+}
+
+// What the first step of a file answers.
+struct Admission {
+    std::optional<Picture> picture; // none: the content is known, or a twin's
+    // The content of an earlier file of this run whose outcome was not yet known: a duplicate if
+    // that file was added, else this one is admitted on its own.
+    std::optional<QString> twin;
+    // For bytes stored as they were read: their check, still running over the stored copy.
+    std::optional<QFuture<std::exception_ptr>> check;
+    std::exception_ptr failure;
+};
+
+// The import hashes of a run's files that were neither known nor twins, in the order the import
+// lane met them; its jobs run one at a time, so only one touches them at once.
+using Met = std::shared_ptr<QSet<QString>>;
+
+// Reads, files and stores one picture of a folder. Runs off the GUI thread and touches only what
+// it is handed. A picture stored as it was read is checked afterwards on `checkLane`, so that
+// the next files are read, hashed and written meanwhile. `met` is null for a file admitted on
+// its own. Throws when the file cannot be read, decoded or stored. Every decoded image is gone
 // when it returns, so memory does not grow with the folder.
-std::optional<Picture> admit(const QUrl& file, const Files& profile, const QSet<QString>& known,
-                             const ImageClassifier& classifier, double date,
-                             QThreadPool* checkLane) {
+Admission admit(const QUrl& file, const Files& profile, const QSet<QString>& known, const Met& met,
+                const ImageClassifier& classifier, double date, QThreadPool* checkLane) {
     // Read once: the bytes hashed are the bytes checked and stored, however the file changes.
     const QByteArray bytes = Photo::fileData(file);
-    const Check check(bytes, checkLane);
     const QString hash = PictureImport::importHash(bytes);
-    // A duplicate costs one read and one hash; what its check finds is never looked at.
+    // A duplicate costs one read and one hash: it is never decoded.
     if (known.contains(hash))
-        return std::nullopt;
-    // Bytes stored as they are go to disk while the check decodes; others are what it makes.
+        return {};
+    if (met) {
+        if (met->contains(hash))
+            return {std::nullopt, hash, {}, {}};
+        met->insert(hash);
+    }
+    const bool asIs = Photo::storedAsIs(bytes);
+    if (asIs)
+        Photo::requireWhole(bytes);
+    const QByteArray stored = asIs ? bytes : Photo::generated(bytes);
     Written written(profile);
-    if (Photo::storedAsIs(bytes))
-        written.store(bytes);
-    const QByteArray stored = check.stored();
-    if (!written.done())
-        written.store(stored);
+    written.store(stored);
 
     Picture picture;
     picture.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -134,7 +121,10 @@ std::optional<Picture> admit(const QUrl& file, const Files& profile, const QSet<
     }
 
     picture.file = written.keep();
-    return picture;
+    std::optional<QFuture<std::exception_ptr>> check;
+    if (asIs)
+        check = checkStored(profile.url(picture), checkLane);
+    return {std::move(picture), std::nullopt, std::move(check), {}};
 }
 
 QString summary(qsizetype added, qsizetype visible, qsizetype skipped) {
@@ -193,36 +183,59 @@ QCoro::Task<void> Studio::importFolder(QUrl folder) {
     QList<Picture> added;
     qsizetype duplicates = 0;
     qsizetype failures = 0;
-    // One file after the other: the next starts only once the last result is applied.
+    const Met met = std::make_shared<QSet<QString>>();
+    // The first step of a file on the import lane. The lane outlives the work: the destructor
+    // waits for it, and then for the checks it started.
+    const auto start = [&](qsizetype index, const Met& twins) {
+        return QtConcurrent::run(
+            &importLane_,
+            [file = list.at(index), profile = files, known, twins,
+             classifier = platform_.classifier, date = referenceSeconds(platform_.clock->now()),
+             unrecorded = unrecorded_, checkLane = &checkLane_]() -> Admission {
+                try {
+                    Admission admitted =
+                        admit(file, profile, known, twins, *classifier, date, checkLane);
+                    if (admitted.picture)
+                        unrecorded->add(admitted.picture->file);
+                    return admitted;
+                } catch (...) {
+                    return {std::nullopt, std::nullopt, {}, std::current_exception()};
+                }
+            });
+    };
+    // Outcomes are applied one file after the other, in list order; the files after the next
+    // are read, hashed and stored while those before them are checked.
+    std::deque<QFuture<Admission>> ahead;
     for (qsizetype i = 0; i < list.size(); ++i) {
         setProgress(QStringLiteral("Bild %1 von %2 …").arg(i + 1).arg(list.size()));
-        // The lanes outlive the work: the destructor waits for both.
-        auto work = [file = list.at(i), profile = files, known, classifier = platform_.classifier,
-                     date = referenceSeconds(platform_.clock->now()), unrecorded = unrecorded_,
-                     checkLane = &checkLane_] {
-            std::optional<Picture> made = admit(file, profile, known, *classifier, date, checkLane);
-            if (made)
-                unrecorded->add(made->file);
-            return made;
-        };
-        std::optional<Picture> made;
-        bool failed = false;
-        try {
-            auto step = inBackground(std::move(work), &importLane_);
-            made = co_await std::move(step);
-        } catch (...) {
-            // Counted only; the summary does not say which file failed or why.
-            failed = true;
-        }
+        while (qsizetype(ahead.size()) <= importAhead && i + qsizetype(ahead.size()) < list.size())
+            ahead.push_back(start(i + qsizetype(ahead.size()), met));
+        QFuture<Admission> step = std::move(ahead.front());
+        ahead.pop_front();
+        Admission admitted = co_await step;
         if (!self)
             co_return;
-        if (failed) {
+        if (admitted.twin && !known.contains(*admitted.twin)) {
+            // Its twin was not added: it is a file of its own after all.
+            QFuture<Admission> alone = start(i, nullptr);
+            admitted = co_await alone;
+            if (!self)
+                co_return;
+        }
+        if (admitted.check) {
+            QFuture<std::exception_ptr> check = *admitted.check;
+            admitted.failure = co_await check;
+            if (!self)
+                co_return;
+        }
+        if (admitted.failure) {
+            // Counted only; the summary does not say which file failed or why.
             ++failures;
-        } else if (!made) {
+        } else if (!admitted.picture) {
             ++duplicates;
         } else {
-            known.insert(*made->importHash);
-            added.append(std::move(*made));
+            known.insert(*admitted.picture->importHash);
+            added.append(std::move(*admitted.picture));
         }
     }
 

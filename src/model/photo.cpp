@@ -11,6 +11,7 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <jerror.h>
 #include <jpeglib.h>
 #include <libheif/heif.h>
 #include <webp/decode.h>
@@ -140,11 +141,8 @@ void admitCheckedPictures() {
     Q_UNUSED(admitted);
 }
 
-QImage decodeWithQt(const QByteArray& bytes, Kind kind, int edge) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, qtFormat(kind));
+QImage decodeWithQt(QIODevice& device, Kind kind, int edge) {
+    QImageReader reader(&device, qtFormat(kind));
     reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (!size.isValid())
@@ -583,11 +581,63 @@ struct JpegFailure {
     std::jmp_buf exit;
 };
 
+// libjpeg's input from a device, a buffer at a time, so that a stored file is checked without
+// its bytes in memory. At the end it gives what libjpeg's own sources give: a warning and an
+// end marker, so that the decoder sees a file cut short as it would in memory.
+struct DeviceSource {
+    static constexpr size_t size = 65536;
+    jpeg_source_mgr manager;
+    QIODevice* device;
+    JOCTET* buffer;
+
+    static boolean fill(j_decompress_ptr info) {
+        auto* source = reinterpret_cast<DeviceSource*>(info->src);
+        qint64 read = source->device->read(reinterpret_cast<char*>(source->buffer), size);
+        if (read <= 0) {
+            WARNMS(info, JWRN_JPEG_EOF);
+            source->buffer[0] = JOCTET(0xFF);
+            source->buffer[1] = JOCTET(JPEG_EOI);
+            read = 2;
+        }
+        source->manager.next_input_byte = source->buffer;
+        source->manager.bytes_in_buffer = size_t(read);
+        return TRUE;
+    }
+
+    static void skip(j_decompress_ptr info, long count) {
+        jpeg_source_mgr* manager = info->src;
+        while (count > long(manager->bytes_in_buffer)) {
+            count -= long(manager->bytes_in_buffer);
+            fill(info);
+        }
+        if (count > 0) {
+            manager->next_input_byte += count;
+            manager->bytes_in_buffer -= size_t(count);
+        }
+    }
+
+    static void attach(j_decompress_ptr info, QIODevice& device) {
+        auto* source = static_cast<DeviceSource*>((*info->mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(DeviceSource)));
+        source->buffer = static_cast<JOCTET*>(
+            (*info->mem->alloc_small)(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, size));
+        source->device = &device;
+        source->manager.init_source = [](j_decompress_ptr) {};
+        source->manager.fill_input_buffer = fill;
+        source->manager.skip_input_data = skip;
+        source->manager.resync_to_restart = jpeg_resync_to_restart;
+        source->manager.term_source = [](j_decompress_ptr) {};
+        source->manager.bytes_in_buffer = 0;
+        source->manager.next_input_byte = nullptr;
+        info->src = &source->manager;
+    }
+};
+
 // Whether libjpeg decodes every block of the JPEG, by the steps and the acceptance of Qt's reader.
 // Entropy decoding, the part that can fail, runs over the whole picture; the inverse transform
 // and the colour conversion, which cannot, run for the last row only, at an eighth of the size.
 // No C++ object lives here: a libjpeg failure leaves by longjmp.
-JpegCheck checkJpeg(const QByteArray& bytes) {
+JpegCheck checkJpeg(QIODevice& device) {
     jpeg_decompress_struct info;
     JpegFailure failure;
     info.err = jpeg_std_error(&failure.manager);
@@ -603,8 +653,7 @@ JpegCheck checkJpeg(const QByteArray& bytes) {
         return stage;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                 static_cast<unsigned long>(bytes.size()));
+    DeviceSource::attach(&info, device);
     jpeg_read_header(&info, TRUE);
     jpeg_calc_output_dimensions(&info);
     if (info.image_width < 1 || info.image_height < 1 ||
@@ -630,23 +679,6 @@ JpegCheck checkJpeg(const QByteArray& bytes) {
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return JpegCheck::decodes;
-}
-
-// Proves that bytes to be stored as they are (a PNG or a JPEG) hold a picture that decodes,
-// without keeping one.
-void requireDecodable(const QByteArray& bytes) {
-    if (!Photo::hasJpegSignature(bytes)) {
-        Photo::decode(bytes, 24, Photo::generatedLimit);
-        return;
-    }
-    switch (checkJpeg(bytes)) {
-    case JpegCheck::decodes:
-        return;
-    case JpegCheck::unreadable:
-        throw NoteError(unreadableText());
-    case JpegCheck::unopenable:
-        throw NoteError(unopenableText());
-    }
 }
 
 } // namespace
@@ -680,7 +712,10 @@ QImage Photo::decode(const QByteArray& bytes, int edge, qint64 limit) {
         return decodeWithHeif(bytes, edge);
     if (*kind == Kind::webp)
         return decodeWebp(bytes, edge);
-    return decodeWithQt(bytes, *kind, edge);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeWithQt(buffer, *kind, edge);
 }
 
 QByteArray Photo::reference(const QByteArray& bytes, qint64 limit) {
@@ -695,8 +730,29 @@ QByteArray Photo::generated(const QByteArray& bytes) {
     // Bytes made anew are decoded whole for that, which proves them as well.
     if (!storedAsIs(bytes))
         return jpegOnWhite(decode(bytes, 8192, generatedLimit), 99);
-    requireDecodable(bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    requireDecodable(buffer);
     return bytes;
+}
+
+void Photo::requireDecodable(QIODevice& device) {
+    const QByteArray start = device.peek(8);
+    if (!hasJpegSignature(start)) {
+        if (device.size() > generatedLimit || !hasPngSignature(start))
+            throw NoteError(unreadableText());
+        decodeWithQt(device, Kind::png, 24);
+        return;
+    }
+    switch (checkJpeg(device)) {
+    case JpegCheck::decodes:
+        return;
+    case JpegCheck::unreadable:
+        throw NoteError(unreadableText());
+    case JpegCheck::unopenable:
+        throw NoteError(unopenableText());
+    }
 }
 
 void Photo::requireWhole(const QByteArray& bytes) {

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QUrl>
 
+class QIODevice;
+
 // Reading, checking, decoding and re-encoding picture bytes within fixed limits. Every failure is
 // thrown as a NoteError, or as a SystemError for a fault of the file system.
 namespace Photo {
@@ -30,6 +32,9 @@ QByteArray reference(const QByteArray& bytes, qint64 limit);
 QByteArray generated(const QByteArray& bytes);
 // Whether generated() gives these very bytes back when they decode.
 bool storedAsIs(const QByteArray& bytes);
+// The decode check that generated() makes of such bytes, read from a device a little at a time:
+// a stored copy is checked without its bytes in memory. Throws what generated() throws.
+void requireDecodable(QIODevice& device);
 // Refuses, as unreadable, JPEG bytes that end before their end-of-image marker: a file cut short,
 // whose missing rows a decoder would fill with grey. Bytes after the marker are fine.
 void requireWhole(const QByteArray& bytes);

@@ -284,10 +284,16 @@ TEST_F(ImportTest, NothingNewButFailuresIsAProblem) {
     put(QStringLiteral("bekannt.png"), png(1));
     put(QStringLiteral("kaputt.jpg"), QByteArrayLiteral("\xff\xd8\xff kein Bild"));
     put(QStringLiteral("abgeschnitten.jpg"), PictureFixtures::cutShortJpeg());
+    // Whole, so only decoding it finds the fault; its twin is no duplicate of a picture that was
+    // never added, but a failure of its own.
+    const QByteArray undecodable = PictureFixtures::withStartMarkerInLastRows(
+        PictureFixtures::encoded(PictureFixtures::bands(64, 48, {Qt::red, Qt::blue}), "jpeg"));
+    put(QStringLiteral("defekt.jpg"), undecodable);
+    put(QStringLiteral("defekt Kopie.jpg"), undecodable);
     const QByteArray saved = storeBytes();
 
     import();
-    EXPECT_EQ(studio->problem, QStringLiteral("Keine neuen Bilder. 2 Dateien liessen sich nicht "
+    EXPECT_EQ(studio->problem, QStringLiteral("Keine neuen Bilder. 4 Dateien liessen sich nicht "
                                               "öffnen. Maximal 32 MB pro Bild."));
     EXPECT_EQ(studio->route().kind, Route::Case::add);
     EXPECT_EQ(storeBytes(), saved);

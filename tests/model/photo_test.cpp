@@ -549,12 +549,6 @@ TEST(PhotoGenerated, AJpegThatFailsToDecodeIsRefused) {
     ASSERT_FALSE(progressive.isEmpty());
 
     const QByteArray scanHeader("\xff\xda", 2);
-    const qsizetype header = plain.indexOf(scanHeader);
-    const qsizetype data =
-        header + 2 + (quint8(plain[header + 2]) << 8 | quint8(plain[header + 3]));
-    // A second start marker in the last rows' coded data.
-    QByteArray startMarker = plain;
-    startMarker.replace(data + (plain.size() - data) * 3 / 4, 2, QByteArray("\xff\xd8", 2));
     // The second scan's last header byte asks for a bit position no JPEG has.
     QByteArray impossibleScan = progressive;
     const qsizetype second = progressive.indexOf(scanHeader, progressive.indexOf(scanHeader) + 2);
@@ -567,13 +561,53 @@ TEST(PhotoGenerated, AJpegThatFailsToDecodeIsRefused) {
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"a start marker amid the last rows", startMarker},
+        {"a start marker amid the last rows", withStartMarkerInLastRows(plain)},
         {"progressive, a later scan out of range", impossibleScan},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(failureOf([&] { Photo::generated(c.bytes); }), unopenable) << c.name;
         EXPECT_EQ(failureOf([&] { Photo::decode(c.bytes, 400, Photo::fileLimit); }), unopenable)
             << c.name << ": a reader refuses it too";
+    }
+}
+
+// The check of a stored copy reads its file a buffer at a time: a JPEG several buffers long,
+// and a comment that the decoder skips across a buffer's end, must come out as the bytes do.
+TEST(PhotoGenerated, AStoredCopyIsCheckedFromItsFileAsItsBytesAre) {
+    const QByteArray large = encoded(noise(640, 480), "jpeg", 90);
+    ASSERT_GT(large.size(), 3 * 65536) << "the JPEG spans several of the reader's buffers";
+    // Full of end markers, which a decoder that lost its place in the comment would meet; the
+    // short one before it puts the buffer's end halfway through.
+    const QByteArray comment = QByteArray("\xff\xfe\x75\x32", 4) + QByteArray(30000, 'x') +
+                               QByteArray("\xff\xfe\xff\xfd", 4) +
+                               QByteArray("\xff\xd9").repeated(32765) + 'x';
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString failure;
+    } cases[] = {
+        {"a JPEG of several buffers", large, QString()},
+        {"a comment across a buffer's end", large.left(2) + comment + large.mid(2), QString()},
+        {"a start marker amid the last rows", withStartMarkerInLastRows(large), unopenable},
+        {"a PNG", encoded(bands(48, 32, {Qt::red, Qt::blue}), "png"), QString()},
+        {"a PNG with its data cut out",
+         encoded(noise(64, 48), "png").left(200) + encoded(noise(64, 48), "png").right(12),
+         unopenable},
+        {"neither", QByteArrayLiteral("kein Bild"), unreadable},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(dir.filePath(QStringLiteral("kopie")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(failureOf([&] { Photo::requireDecodable(file); }), c.failure);
+        if (Photo::storedAsIs(c.bytes))
+            EXPECT_EQ(failureOf([&] { Photo::generated(c.bytes); }), c.failure)
+                << "the bytes themselves";
     }
 }
 

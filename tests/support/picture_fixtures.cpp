@@ -196,6 +196,14 @@ QByteArray PictureFixtures::cutShortJpeg() {
     return jpeg.left((data + jpeg.size()) / 2);
 }
 
+QByteArray PictureFixtures::withStartMarkerInLastRows(const QByteArray& jpeg) {
+    const qsizetype scan = jpeg.lastIndexOf(QByteArray("\xff\xda", 2));
+    const qsizetype data = scan + 2 + (quint8(jpeg[scan + 2]) << 8 | quint8(jpeg[scan + 3]));
+    QByteArray broken = jpeg;
+    broken.replace(data + (jpeg.size() - data) * 3 / 4, 2, QByteArray("\xff\xd8", 2));
+    return broken;
+}
+
 QByteArray PictureFixtures::jpegWithRestart() {
     const auto segment = [](char marker, const QByteArray& body) -> QByteArray {
         QByteArray out("\xff", 1);

@@ -26,6 +26,10 @@ QByteArray withExifThumbnail(const QByteArray& jpeg, const QByteArray& thumbnail
 // grey.
 QByteArray cutShortJpeg();
 
+// The JPEG with a second start marker amid its last rows' coded data: whole, and its structure
+// reads, but decoding fails past the first rows.
+QByteArray withStartMarkerInLastRows(const QByteArray& jpeg);
+
 // A 16x8 grey baseline JPEG of two blocks with a restart marker between them (FF D0).
 QByteArray jpegWithRestart();
 
