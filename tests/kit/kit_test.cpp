@@ -7,9 +7,12 @@
 #include "support/picture_fixtures.h"
 
 #include <QDir>
+#include <QPainter>
+#include <QPicture>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -250,6 +253,89 @@ TEST_F(ThumbTest, StoredTrashedMissingAndAbsentPictures) {
     };
     EXPECT_EQ(centre(QStringLiteral("p1")).rgb(), QColor(Qt::red).rgb());
     EXPECT_NE(centre(std::nullopt).rgb(), QColor(Qt::red).rgb());
+}
+
+// The largest difference of one channel between two images of one size.
+int channelDistance(const QImage& a, const QImage& b) {
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return most;
+}
+
+TEST(ThumbDrawingTest, AKeptDrawingHasThePixelsOfOneMadeAfresh) {
+    const struct {
+        QRectF frame;
+        double radius;
+        bool dark;
+        double pixelRatio; // of the symbol
+        double scale;      // of the image drawn into
+    } cases[] = {
+        // Two sizes one after the other, each with its own drawing.
+        {{4, 6, 60, 40}, 10, false, 1, 1},
+        {{4, 6, 90, 60}, 10, false, 1, 1},
+        {{4, 6, 60, 40}, 10, true, 1, 1},
+        {{4, 6, 60, 40}, 0, false, 1, 1},
+        {{3, 2, 60, 40}, 10, false, 2, 2},
+        // Half a point is a whole pixel at twice the density.
+        {{1.5, 0.5, 60, 40}, 10, true, 2, 2},
+        // Rendered into an image of another ratio than the screen's; the same pixels as the
+        // first case's frame, with rounder corners.
+        {{3, 2, 60, 40}, 10, false, 1, 2},
+        {{4, 6, 30, 20}, 10, false, 1, 2},
+        {{2, 2, 61.5, 40.25}, 6, true, 1.5, 1.5},
+        // Off the pixel grid: drawn where it is, not a kept drawing moved onto the grid.
+        {{4.5, 6.25, 60, 40}, 10, false, 1, 1},
+        {{3.25, 2, 60, 40}, 10, true, 2, 2},
+        // The columns of a grid whose width does not divide evenly, one after the other.
+        {{8 + 2.0 / 3, 3, 30 + 2.0 / 3, 20}, 10, false, 1, 1},
+        {{46 + 1.0 / 3, 3, 30 + 2.0 / 3, 20}, 10, false, 1, 1},
+        // The thumb of the rename sheet.
+        {{16, 59, 59, 40}, 7, false, 2, 2},
+    };
+    const auto ground = [](const auto& c) {
+        QImage image((QSizeF(c.frame.right() + 2, c.frame.bottom() + 2) * c.scale).toSize(),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(c.scale);
+        image.fill(c.dark ? QColor(28, 27, 26) : QColor(246, 243, 236));
+        return image;
+    };
+    // Three times through the table: the first makes the drawings, the second finds them kept,
+    // the third for a painter that smooths its edges already, as the board's does.
+    for (int pass = 0; pass < 3; ++pass) {
+        for (const auto& c : cases) {
+            QImage drawn = ground(c);
+            QPainter onto(&drawn);
+            onto.setRenderHint(QPainter::Antialiasing, pass == 2);
+            Thumb::draw(onto, c.frame, QImage(), c.radius, c.dark, c.pixelRatio);
+            onto.end();
+
+            // A recording keeps the drawing calls themselves: played back, it is the
+            // placeholder drawn afresh.
+            QPicture recording;
+            QPainter recorder(&recording);
+            Thumb::draw(recorder, c.frame, QImage(), c.radius, c.dark, c.pixelRatio);
+            recorder.end();
+            QImage fresh = ground(c);
+            QPainter player(&fresh);
+            player.drawPicture(0, 0, recording);
+            player.end();
+
+            // Within rounding: a layer is blended once where strokes blend one over another,
+            // and where the border's strokes meet, their coverage shifts by a level with where
+            // they lie.
+            EXPECT_LE(channelDistance(drawn, fresh), 2)
+                << "pass " << pass << ", frame " << c.frame.x() << ' ' << c.frame.y() << ' '
+                << c.frame.width() << 'x' << c.frame.height() << ", radius " << c.radius
+                << ", dark " << c.dark << ", ratio " << c.pixelRatio << ", scale " << c.scale;
+        }
+    }
 }
 
 } // namespace
