@@ -23,7 +23,8 @@
 
 namespace {
 
-// A picture file written before its check has decided on it: removed again unless kept.
+// A picture file written before the rest of its first step has succeeded: removed again unless
+// kept. A check that runs later removes a copy that fails it itself.
 class Written {
 public:
     explicit Written(const Files& profile) : profile_(profile) {}
